@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+// UTF-16 code units. The engine never joins surrogate pairs, never normalises
+// and never consults a locale: every function below maps units to units and
+// keeps the length of its input.
+using Text = std::u16string;
+
+enum class CharScope { Letters, Numbers, Both };
+enum class ChangeMode { Random, Alternating };
+enum class StartCase { Lower, Upper, RandomCase };
+
+// The option values of one case change; the window fills a fresh record for
+// every command. Kept an aggregate so callers can brace-initialise it.
+struct CaseChangeOptions {
+    CharScope Scope;
+    ChangeMode Mode;
+    StartCase Start;
+    bool PreventRepeats;
+    bool LimitSameCase;
+    bool ProbabilityIncreases;
+    float BiasValue;
+    float BiasMin;
+    float BiasMax;
+    float MaxSameCase;
+};
+
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    virtual std::int32_t NextInt(std::int32_t n) = 0;  // uniform 0..n-1; 0 when n <= 0
+    virtual double NextReal() = 0;                     // uniform in [0, 1)
+};
+
+// The program's one generator. A counter hashed by the SplitMix64 finaliser:
+// one 64-bit state shared by both draws, statistically sound for this use and
+// cheap enough that the random mode stays close to the speed of a plain copy.
+class DefaultRandomSource final : public RandomSource {
+public:
+    explicit DefaultRandomSource(std::uint64_t seed);
+    std::int32_t NextInt(std::int32_t n) override;
+    double NextReal() override;
+
+    // The next raw 64-bit output; NextInt and NextReal are built on it.
+    std::uint64_t NextBits();
+
+private:
+    std::uint64_t state_;
+};
+
+std::uint64_t ClockSeed();  // a seed read from a clock
+
+bool IsLetter(char16_t c);
+bool IsNumberChar(char16_t c);
+char16_t ToUpperCase(char16_t c);
+char16_t ToLowerCase(char16_t c);
+bool IsInScope(char16_t c, CharScope scope);
+
+// Nearest integer, ties to the even neighbour. Saturates to the int32 range;
+// NaN gives 0.
+std::int32_t RoundHalfEven(double x);
+
+Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource& random);
+Text RandomCaseChange(const Text& text, const CaseChangeOptions& options, RandomSource& random);
+Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start);
+
+// Back to front, except that a CR LF pair and a surrogate pair (high unit then
+// low unit) move as one piece in their own order, so line breaks and
+// characters outside the Basic Multilingual Plane survive the reversal.
+Text ReverseText(const Text& text);
+
+// The one-level restore buffer behind "Unwumble": written only by Wumble, read
+// only by Unwumble. Empty until the first save; HasSaved() tells an empty
+// saved text apart from nothing saved yet.
+class SavedText {
+public:
+    void Save(Text text);
+    [[nodiscard]] bool HasSaved() const noexcept { return saved_; }
+    [[nodiscard]] const Text& Get() const noexcept { return text_; }
+
+private:
+    Text text_;
+    bool saved_ = false;
+};
+
+}  // namespace engine
