@@ -1,0 +1,156 @@
+// Times the engine's commands on English prose against a plain copy of the
+// same text, and prints each command's time as a ratio to that copy.
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Prose with digits and line breaks, the same on every run. "MB" counts one
+// million UTF-16 units, i.e. a million characters of mostly ASCII text.
+engine::Text MakeProse(std::size_t units) {
+    static const char* const kWords[] = {
+        "the",    "of",     "and",   "a",        "to",     "in",      "was",    "he",
+        "that",   "it",     "her",   "his",      "she",    "had",     "with",   "for",
+        "you",    "not",    "on",    "be",       "at",     "as",      "said",   "Mr.",
+        "London", "letter", "river", "morning",  "never",  "little",  "window", "quiet",
+        "across", "harbour", "1847", "12",       "3rd",    "Anna",    "Elizabeth", "ten",
+        "carriage", "would", "could", "thought", "between", "2,500", "hundred", "Tuesday"};
+    engine::DefaultRandomSource random(20261215);
+    engine::Text text;
+    text.reserve(units + 64);
+    std::size_t lineLength = 0;
+    bool sentenceStart = true;
+    while (text.size() < units) {
+        std::string word = kWords[random.NextInt(static_cast<std::int32_t>(std::size(kWords)))];
+        if (sentenceStart && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+        sentenceStart = false;
+        for (char c : word) text += static_cast<char16_t>(c);
+        lineLength += word.size();
+        const auto pick = random.NextInt(20);
+        if (pick == 0) {
+            text += u'.';
+            sentenceStart = true;
+        } else if (pick == 1) {
+            text += u',';
+        }
+        if (lineLength > 60 + static_cast<std::size_t>(random.NextInt(15))) {
+            text += u"\r\n";
+            if (random.NextInt(8) == 0) text += u"\r\n";  // paragraph
+            lineLength = 0;
+        } else {
+            text += u' ';
+            ++lineLength;
+        }
+    }
+    text.resize(units);
+    return text;
+}
+
+const engine::Text& Prose(std::size_t millions) {
+    static std::map<std::size_t, engine::Text> cache;
+    auto it = cache.find(millions);
+    if (it == cache.end()) it = cache.emplace(millions, MakeProse(millions * 1000000)).first;
+    return it->second;
+}
+
+void SetBytes(benchmark::State& state, const engine::Text& text) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size() * sizeof(char16_t)));
+}
+
+void Copy(benchmark::State& state, std::size_t millions) {
+    const engine::Text& text = Prose(millions);
+    for (auto _ : state) {
+        engine::Text copy(text);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, text);
+}
+
+void Alternating(benchmark::State& state, std::size_t millions) {
+    const engine::Text& text = Prose(millions);
+    for (auto _ : state) {
+        engine::Text out = engine::AlternatingCaseChange(text, engine::CharScope::Both,
+                                                         engine::StartCase::Upper);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, text);
+}
+
+void RandomAllOptions(benchmark::State& state, std::size_t millions) {
+    const engine::Text& text = Prose(millions);
+    const engine::CaseChangeOptions options{engine::CharScope::Both, engine::ChangeMode::Random,
+                                            engine::StartCase::RandomCase, true, true, true,
+                                            50.0F, 0.0F, 100.0F, 5.0F};
+    engine::DefaultRandomSource random(engine::ClockSeed());
+    for (auto _ : state) {
+        engine::Text out = engine::ChangeCase(text, options, random);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, text);
+}
+
+void Reverse(benchmark::State& state, std::size_t millions) {
+    const engine::Text& text = Prose(millions);
+    for (auto _ : state) {
+        engine::Text out = engine::ReverseText(text);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, text);
+}
+
+// Collects the times while the console reporter prints as usual, then adds
+// the ratio of every command to the copy of the same text.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string name = run.benchmark_name();
+            const auto slash = name.find('/');
+            times_[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-8s %-18s %12s %10s\n", "text", "command", "time (ms)", "x copy");
+        for (const auto& [size, commands] : times_) {
+            const auto copy = commands.find("Copy");
+            for (const auto& [command, time] : commands) {
+                const double ratio = copy == commands.end() ? 0.0 : time / copy->second;
+                std::printf("%-8s %-18s %12.3f %10.2f\n", size.c_str(), command.c_str(), time,
+                            ratio);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (std::size_t millions : {1U, 50U}) {
+        const std::string suffix = "/" + std::to_string(millions) + "MB";
+        benchmark::RegisterBenchmark(("Copy" + suffix).c_str(), Copy, millions);
+        benchmark::RegisterBenchmark(("Alternating" + suffix).c_str(), Alternating, millions);
+        benchmark::RegisterBenchmark(("RandomAllOptions" + suffix).c_str(), RandomAllOptions,
+                                     millions);
+        benchmark::RegisterBenchmark(("Reverse" + suffix).c_str(), Reverse, millions);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
