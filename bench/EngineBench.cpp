@@ -15,12 +15,12 @@ namespace {
 // million UTF-16 units, i.e. a million characters of mostly ASCII text.
 engine::Text MakeProse(std::size_t units) {
     static const char* const kWords[] = {
-        "the",    "of",     "and",   "a",        "to",     "in",      "was",    "he",
-        "that",   "it",     "her",   "his",      "she",    "had",     "with",   "for",
-        "you",    "not",    "on",    "be",       "at",     "as",      "said",   "Mr.",
-        "London", "letter", "river", "morning",  "never",  "little",  "window", "quiet",
-        "across", "harbour", "1847", "12",       "3rd",    "Anna",    "Elizabeth", "ten",
-        "carriage", "would", "could", "thought", "between", "2,500", "hundred", "Tuesday"};
+        "the",      "of",      "and",   "a",       "to",      "in",     "was",       "he",
+        "that",     "it",      "her",   "his",     "she",     "had",    "with",      "for",
+        "you",      "not",     "on",    "be",      "at",      "as",     "said",      "Mr.",
+        "London",   "letter",  "river", "morning", "never",   "little", "window",    "quiet",
+        "across",   "harbour", "1847",  "12",      "3rd",     "Anna",   "Elizabeth", "ten",
+        "carriage", "would",   "could", "thought", "between", "2,500",  "hundred",   "Tuesday"};
     engine::DefaultRandomSource random(20261215);
     engine::Text text;
     text.reserve(units + 64);
@@ -28,7 +28,8 @@ engine::Text MakeProse(std::size_t units) {
     bool sentenceStart = true;
     while (text.size() < units) {
         std::string word = kWords[random.NextInt(static_cast<std::int32_t>(std::size(kWords)))];
-        if (sentenceStart && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+        if (sentenceStart && word[0] >= 'a' && word[0] <= 'z')
+            word[0] = static_cast<char>(word[0] - 32);
         sentenceStart = false;
         for (char c : word) text += static_cast<char16_t>(c);
         lineLength += word.size();
@@ -77,8 +78,8 @@ void Copy(benchmark::State& state, std::size_t millions) {
 void Alternating(benchmark::State& state, std::size_t millions) {
     const engine::Text& text = Prose(millions);
     for (auto _ : state) {
-        engine::Text out = engine::AlternatingCaseChange(text, engine::CharScope::Both,
-                                                         engine::StartCase::Upper);
+        engine::Text out =
+            engine::AlternatingCaseChange(text, engine::CharScope::Both, engine::StartCase::Upper);
         benchmark::DoNotOptimize(out.data());
     }
     SetBytes(state, text);
@@ -86,9 +87,16 @@ void Alternating(benchmark::State& state, std::size_t millions) {
 
 void RandomAllOptions(benchmark::State& state, std::size_t millions) {
     const engine::Text& text = Prose(millions);
-    const engine::CaseChangeOptions options{engine::CharScope::Both, engine::ChangeMode::Random,
-                                            engine::StartCase::RandomCase, true, true, true,
-                                            50.0F, 0.0F, 100.0F, 5.0F};
+    const engine::CaseChangeOptions options{engine::CharScope::Both,
+                                            engine::ChangeMode::Random,
+                                            engine::StartCase::RandomCase,
+                                            true,
+                                            true,
+                                            true,
+                                            50.0F,
+                                            0.0F,
+                                            100.0F,
+                                            5.0F};
     engine::DefaultRandomSource random(engine::ClockSeed());
     for (auto _ : state) {
         engine::Text out = engine::ChangeCase(text, options, random);

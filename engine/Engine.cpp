@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -25,6 +26,13 @@ constexpr char16_t FoldLetter(char16_t c) {
     return InRange(c, u'A', 26) ? static_cast<char16_t>(c + 32) : c;
 }
 
+// True when one of the four 16-bit lanes of the word is zero.
+constexpr bool HasZeroLane(std::uint64_t word) {
+    return ((word - 0x0001000100010001ULL) & ~word & 0x8000800080008000ULL) != 0;
+}
+
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
+
 constexpr std::uint64_t Mix64(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
@@ -38,66 +46,6 @@ double SwitchStepFor(float maxSameCase) {
     return 1.0 / static_cast<double>(maxSameCase);
 }
 
-template <class Source>
-Text RandomCaseChangeWith(const Text& text, const CaseChangeOptions& options, Source& random) {
-    Text out(text);
-
-    const CharScope scope = options.Scope;
-    const bool biasAtEnd =
-        options.BiasValue == options.BiasMin || options.BiasValue == options.BiasMax;
-    const bool repeatRule = options.PreventRepeats && !biasAtEnd;
-    const bool limit = options.LimitSameCase;
-    // 64-bit so that neither RunLimit - 1 nor a run on a huge text can overflow.
-    const std::int64_t runLimitLess1 =
-        static_cast<std::int64_t>(RoundHalfEven(static_cast<double>(options.MaxSameCase))) - 1;
-    const double switchStep =
-        options.ProbabilityIncreases ? SwitchStepFor(options.MaxSameCase) : 0.0;
-    const std::int32_t drawSize = RoundHalfEven(static_cast<double>(options.BiasMax));
-    const double bias = static_cast<double>(options.BiasValue);
-
-    bool currentUpper = false;
-    std::int64_t runCount = 0;
-    double switchChance = 0.0;
-    char16_t previous = 127;
-
-    char16_t* const data = out.data();
-    const std::size_t size = out.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t c = data[i];
-        if (!IsInScope(c, scope)) continue;
-
-        switchChance += switchStep;
-
-        bool forced = false;
-        if (repeatRule && FoldLetter(c) == FoldLetter(previous)) {
-            forced = true;
-        } else if (limit) {
-            const double x = random.NextReal();
-            forced = x < switchChance || runCount >= runLimitLess1;
-        }
-        previous = c;
-
-        if (forced) {
-            data[i] = currentUpper ? ToLowerCase(c) : ToUpperCase(c);
-            currentUpper = !currentUpper;
-            runCount = 0;
-            switchChance = 0.0;
-            continue;
-        }
-
-        const std::int32_t r = random.NextInt(drawSize);
-        const bool upper = !(static_cast<double>(r) < bias);
-        data[i] = upper ? ToUpperCase(c) : ToLowerCase(c);
-        if (upper == currentUpper) {
-            ++runCount;
-        } else {
-            currentUpper = upper;
-            runCount = 0;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -106,9 +54,19 @@ Text RandomCaseChangeWith(const Text& text, const CaseChangeOptions& options, So
 DefaultRandomSource::DefaultRandomSource(std::uint64_t seed) : state_(seed) {}
 
 std::uint64_t DefaultRandomSource::NextBits() {
-    state_ += 0x9E3779B97F4A7C15ULL;
+    state_ += kGolden;
     return Mix64(state_);
 }
+
+std::uint64_t DefaultRandomSource::PeekBits(std::uint64_t ahead) const noexcept {
+    return Mix64(state_ + ahead * kGolden);
+}
+
+void DefaultRandomSource::PeekBatch(std::uint64_t* out, std::size_t count) const noexcept {
+    for (std::size_t k = 0; k < count; ++k) out[k] = Mix64(state_ + (k + 1) * kGolden);
+}
+
+void DefaultRandomSource::Discard(std::uint64_t draws) noexcept { state_ += draws * kGolden; }
 
 std::int32_t DefaultRandomSource::NextInt(std::int32_t n) {
     if (n <= 0) return 0;
@@ -126,15 +84,278 @@ std::int32_t DefaultRandomSource::NextInt(std::int32_t n) {
     return static_cast<std::int32_t>(product >> 32);
 }
 
-double DefaultRandomSource::NextReal() {
-    return static_cast<double>(NextBits() >> 11) * 0x1.0p-53;
+double DefaultRandomSource::NextReal() { return static_cast<double>(NextBits() >> 11) * 0x1.0p-53; }
+
+namespace {
+
+// What one run of the random mode derives from its options before the walk.
+struct RandomSetup {
+    explicit RandomSetup(const CaseChangeOptions& options)
+        : scope(options.Scope),
+          repeatRule(options.PreventRepeats && options.BiasValue != options.BiasMin &&
+                     options.BiasValue != options.BiasMax),
+          limit(options.LimitSameCase),
+          // 64-bit so that neither RunLimit - 1 nor a run on a huge text overflows.
+          runLimitLess1(
+              static_cast<std::int64_t>(RoundHalfEven(static_cast<double>(options.MaxSameCase))) -
+              1),
+          switchStep(options.ProbabilityIncreases ? SwitchStepFor(options.MaxSameCase) : 0.0),
+          drawSize(RoundHalfEven(static_cast<double>(options.BiasMax))),
+          bias(static_cast<double>(options.BiasValue)) {}
+
+    CharScope scope;
+    bool repeatRule;
+    bool limit;
+    std::int64_t runLimitLess1;
+    double switchStep;
+    std::int32_t drawSize;
+    double bias;
+};
+
+// The walk's state; kept apart so the fast walk and the plain one can hand
+// over to each other in the middle of a text.
+struct RandomState {
+    bool currentUpper = false;
+    std::int64_t runCount = 0;
+    double switchChance = 0.0;
+    std::size_t steps = 0;  // additions to switchChance since it was last emptied
+    char16_t previous = 127;
+};
+
+// The random mode as written: one position after the other, each draw made
+// through the source as it is needed.
+template <class Source>
+void RandomWalk(char16_t* data, std::size_t from, std::size_t to, const RandomSetup& setup,
+                RandomState& state, Source& random) {
+    for (std::size_t i = from; i < to; ++i) {
+        const char16_t c = data[i];
+        if (!IsInScope(c, setup.scope)) continue;
+
+        state.switchChance += setup.switchStep;
+        ++state.steps;
+
+        bool forced = false;
+        if (setup.repeatRule && FoldLetter(c) == FoldLetter(state.previous)) {
+            forced = true;
+        } else if (setup.limit) {
+            const double x = random.NextReal();
+            forced = x < state.switchChance || state.runCount >= setup.runLimitLess1;
+        }
+        state.previous = c;
+
+        if (forced) {
+            data[i] = state.currentUpper ? ToLowerCase(c) : ToUpperCase(c);
+            state.currentUpper = !state.currentUpper;
+            state.runCount = 0;
+            state.switchChance = 0.0;
+            state.steps = 0;
+            continue;
+        }
+
+        const std::int32_t r = random.NextInt(setup.drawSize);
+        const bool upper = !(static_cast<double>(r) < setup.bias);
+        data[i] = upper ? ToUpperCase(c) : ToLowerCase(c);
+        if (upper == state.currentUpper) {
+            ++state.runCount;
+        } else {
+            state.currentUpper = upper;
+            state.runCount = 0;
+        }
+    }
 }
 
+// The same walk for the program's own generator, made without branches that
+// depend on the text or the draws, which no branch predictor can guess. It
+// reads draws from a batch generated ahead (the generator is a hashed counter,
+// so a batch costs no more than the draws themselves) and consumes 0, 1 or 2
+// of them per position exactly as the plain walk would. The real draw becomes
+// an integer comparison against a table of the chance after each step.
+class FastWalk {
+public:
+    explicit FastWalk(const RandomSetup& setup) : setup_(setup) {
+        double chance = 0.0;
+        for (std::size_t j = 0; j < kTable; ++j) {
+            // How many of the 2^53 values NextReal can return lie below chance.
+            const double scaled = chance * static_cast<double>(kAll);
+            realBelow_[j] = !(scaled > 0.0) ? 0
+                            : scaled >= static_cast<double>(kAll)
+                                ? kAll
+                                : static_cast<std::uint64_t>(std::ceil(scaled));
+            chance += setup.switchStep;
+        }
+        // Past the table the step count is held at its last entry, which is
+        // exact only when that entry can no longer change: the chance is
+        // certain by then (and so ends every run), or it never grows.
+        const bool saturates = realBelow_[kTable - 1] == kAll || !(setup.switchStep > 0.0);
+        applies_ = setup.drawSize >= 1 && saturates;
+        n_ = setup.drawSize >= 1 ? static_cast<std::uint64_t>(setup.drawSize) : 1;
+        // A drawn r gives lower case when r < bias, that is when r < lowerBelow.
+        std::uint64_t lowerBelow = 0;
+        if (setup.bias > 0.0) {
+            lowerBelow = setup.bias >= static_cast<double>(n_)
+                             ? n_
+                             : static_cast<std::uint64_t>(std::ceil(setup.bias));
+        }
+        lowerProductBelow_ = lowerBelow << 32;
+
+        // Everything the walk needs to know of a unit below 128, looked up
+        // at once; every unit from 128 up behaves like 127, which is in no scope.
+        for (char16_t c = 0; c < 128; ++c) {
+            considered_[c] = IsInScope(c, setup.scope) ? 1 : 0;
+            upperForm_[c] = ToUpperCase(c);
+            lowerForm_[c] = ToLowerCase(c);
+            fold_[c] = FoldLetter(c);
+        }
+    }
+
+    [[nodiscard]] bool Applies() const { return applies_; }
+
+    // Walks from `from` and returns where it stopped: the end, or a position
+    // whose integer draw would need Lemire's rare second try, which the plain
+    // walk then takes.
+    std::size_t Run(char16_t* data, std::size_t from, std::size_t size, RandomState& state,
+                    DefaultRandomSource& random) const {
+        if (setup_.repeatRule) {
+            return setup_.limit ? RunWith<true, true>(data, from, size, state, random)
+                                : RunWith<true, false>(data, from, size, state, random);
+        }
+        return setup_.limit ? RunWith<false, true>(data, from, size, state, random)
+                            : RunWith<false, false>(data, from, size, state, random);
+    }
+
+private:
+    static constexpr std::uint64_t kAll = std::uint64_t{1} << 53;
+    static constexpr std::size_t kTable = 64;
+    static constexpr std::size_t kBatch = 512;
+
+    // Every flag below is 0 or 1 and every choice a mask or a select on
+    // registers: the draws and the text decide nothing by a branch. The draws
+    // still to come sit in a window of three registers (w0, w1, w2) that
+    // slides by the 0, 1 or 2 draws a position takes.
+    template <bool Repeat, bool Limit>
+    std::size_t RunWith(char16_t* data, std::size_t from, std::size_t size, RandomState& state,
+                        DefaultRandomSource& random) const {
+        using U = std::uint64_t;
+        const std::int64_t runLimitLess1 = setup_.runLimitLess1;
+        const U n = n_;
+        const U lowerProductBelow = lowerProductBelow_;
+        const U firstStepBelow = realBelow_[1];
+
+        U batch[kBatch + 5];
+        random.PeekBatch(batch, kBatch + 5);
+        std::size_t used = 0;  // draws taken from the batch
+        U w0 = batch[0];
+        U w1 = batch[1];
+        U w2 = batch[2];
+
+        U upper = state.currentUpper ? 1 : 0;
+        std::int64_t runCount = state.runCount;
+        // The table entry for the next considered unit: one more step.
+        U step = state.steps + 1 < kTable ? state.steps + 1 : kTable - 1;
+        U stepBelow = realBelow_[step];
+        char16_t previous = state.previous;
+        char16_t previousFold = FoldLetter(previous);
+
+        std::size_t i = from;
+        for (; i < size; ++i) {
+            if (used >= kBatch) {
+                random.Discard(used);
+                random.PeekBatch(batch, kBatch + 5);
+                used = 0;
+                w0 = batch[0];
+                w1 = batch[1];
+                w2 = batch[2];
+            }
+            const char16_t c = data[i];
+            const std::size_t index = c < 128 ? c : 127;
+            const U considered = considered_[index];
+            const U keep = considered - 1;  // all ones when the unit is not considered
+
+            U repeat = 0;
+            if constexpr (Repeat) repeat = fold_[index] == previousFold ? 1 : 0;
+            U limitForced = 0;
+            if constexpr (Limit) {
+                const U realHit = (w0 >> 11) < stepBelow ? 1 : 0;
+                const U runHit = runCount >= runLimitLess1 ? 1 : 0;
+                limitForced = (repeat ^ 1) & (realHit | runHit);
+            }
+            const U forced = repeat | limitForced;
+
+            const U intBits = Limit ? w1 : w0;
+            const U product = (intBits >> 32) * n;
+            if ((considered & (forced ^ 1) & (static_cast<std::uint32_t>(product) < n ? 1 : 0)) !=
+                0) {
+                break;
+            }
+            const U drawnUpper = product >= lowerProductBelow ? 1 : 0;
+            const U newUpper = (forced & (upper ^ 1)) | ((forced ^ 1) & drawnUpper);
+
+            const U upperForm = upperForm_[index];
+            const U lowerForm = lowerForm_[index];
+            const U chosen = lowerForm ^ ((lowerForm ^ upperForm) & (0 - newUpper));
+            data[i] = static_cast<char16_t>((c & keep) | (chosen & ~keep));
+
+            // Slide the window by this position's draws.
+            U draws = (repeat ^ 1);
+            if constexpr (Limit) draws += (repeat ^ 1) & (limitForced ^ 1);
+            draws &= ~keep;
+            const U next3 = batch[used + 3];
+            const U next4 = batch[used + 4];
+            const U m1 = 0 - (draws >= 1 ? U{1} : U{0});
+            const U m2 = 0 - (draws >= 2 ? U{1} : U{0});
+            const U n0 = w0 ^ ((w0 ^ w1) & m1) ^ ((w1 ^ w2) & m2);
+            const U n1 = w1 ^ ((w1 ^ w2) & m1) ^ ((w2 ^ next3) & m2);
+            const U n2 = w2 ^ ((w2 ^ next3) & m1) ^ ((next3 ^ next4) & m2);
+            w0 = n0;
+            w1 = n1;
+            w2 = n2;
+            used += draws;
+
+            const U restart = forced | (newUpper ^ upper);
+            const U nextRun = (static_cast<U>(runCount) + 1) & (restart - 1);
+            runCount =
+                static_cast<std::int64_t>((static_cast<U>(runCount) & keep) | (nextRun & ~keep));
+            const U advanced = step + 1 < kTable ? step + 1 : kTable - 1;
+            const U advancedBelow = realBelow_[advanced];
+            const U forcedMask = 0 - forced;
+            const U nextStep = advanced ^ ((advanced ^ 1) & forcedMask);
+            const U nextBelow = advancedBelow ^ ((advancedBelow ^ firstStepBelow) & forcedMask);
+            step = (step & keep) | (nextStep & ~keep);
+            stepBelow = (stepBelow & keep) | (nextBelow & ~keep);
+            upper = (upper & keep) | (newUpper & ~keep);
+            previousFold = static_cast<char16_t>((previousFold & keep) | (fold_[index] & ~keep));
+            previous = static_cast<char16_t>((previous & keep) | (c & ~keep));
+        }
+
+        random.Discard(used);
+        state.currentUpper = upper != 0;
+        state.runCount = runCount;
+        state.previous = previous;
+        state.steps = static_cast<std::size_t>(step - 1);
+        // The chance the plain walk would hold, by the same additions.
+        state.switchChance = 0.0;
+        for (std::size_t j = 0; j < state.steps; ++j) state.switchChance += setup_.switchStep;
+        return i;
+    }
+
+    const RandomSetup& setup_;
+    std::uint64_t realBelow_[kTable];
+    std::uint8_t considered_[128];
+    char16_t upperForm_[128];
+    char16_t lowerForm_[128];
+    char16_t fold_[128];
+    std::uint64_t n_ = 1;
+    std::uint64_t lowerProductBelow_ = 0;
+    bool applies_ = false;
+};
+
+}  // namespace
+
 std::uint64_t ClockSeed() {
-    const auto wall = static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
-    const auto mono = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto wall =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const auto mono =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     return Mix64(wall ^ Mix64(mono));
 }
 
@@ -200,12 +421,23 @@ Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource
 }
 
 Text RandomCaseChange(const Text& text, const CaseChangeOptions& options, RandomSource& random) {
-    // The program's own source is final, so this path lets the compiler inline
-    // its draws; any other source gets exactly the same sequence of calls.
+    // Any other source gets exactly the same sequence of calls, one by one.
+    Text out(text);
+    const RandomSetup setup(options);
+    RandomState state;
+    std::size_t from = 0;
     if (auto* own = dynamic_cast<DefaultRandomSource*>(&random)) {
-        return RandomCaseChangeWith(text, options, *own);
+        const FastWalk fast(setup);
+        while (fast.Applies() && from < out.size()) {
+            from = fast.Run(out.data(), from, out.size(), state, *own);
+            if (from < out.size()) {
+                RandomWalk(out.data(), from, from + 1, setup, state, *own);
+                ++from;
+            }
+        }
     }
-    return RandomCaseChangeWith(text, options, random);
+    RandomWalk(out.data(), from, out.size(), setup, state, random);
+    return out;
 }
 
 Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start) {
@@ -218,23 +450,32 @@ Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start) {
     const char16_t* in = text.data();
     char16_t* dst = out.data();
     const std::size_t size = text.size();
-    // Branch-free per unit so the compiler can vectorise the loop: a unit gets
-    // a delta of 0 unless it is a letter or number character in scope whose
-    // form differs from the one its position asks for.
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t c = in[i];
-        const bool up = (i & 1) == upperParity;
-        int delta = 0;
-        if (letters) {
-            delta += (up && InRange(c, u'a', 26)) ? -32 : 0;
-            delta += (!up && InRange(c, u'A', 26)) ? 32 : 0;
-        }
-        if (numbers) {
-            delta += (up && InRange(c, u'!', 10)) ? 15 : 0;
-            delta += (!up && InRange(c, u'0', 10)) ? -15 : 0;
-        }
-        dst[i] = static_cast<char16_t>(c + delta);
+    const std::uint16_t letterMask = letters ? 0xFFFF : 0;
+    const std::uint16_t numberMask = numbers ? 0xFFFF : 0;
+    // Branch-free 16-bit arithmetic on masks, in fixed blocks whose position
+    // pattern is a constant, which the compiler turns into vector code: a unit
+    // moves by 32 or 15 only if it is a letter or number character in scope
+    // whose form differs from the one its position asks for.
+    constexpr std::size_t kBlock = 16;
+    std::uint16_t upPattern[kBlock];
+    for (std::size_t k = 0; k < kBlock; ++k) upPattern[k] = (k & 1) == upperParity ? 0xFFFF : 0;
+    auto convert = [&](std::uint16_t c, std::uint16_t up) {
+        const std::uint16_t down = static_cast<std::uint16_t>(~up);
+        const std::uint16_t lowerLetter = static_cast<std::uint16_t>(c - u'a') < 26 ? 0xFFFF : 0;
+        const std::uint16_t upperLetter = static_cast<std::uint16_t>(c - u'A') < 26 ? 0xFFFF : 0;
+        const std::uint16_t digit = static_cast<std::uint16_t>(c - u'0') < 10 ? 0xFFFF : 0;
+        const std::uint16_t symbol = static_cast<std::uint16_t>(c - u'!') < 10 ? 0xFFFF : 0;
+        const auto add = static_cast<std::uint16_t>((up & symbol & numberMask & 15) |
+                                                    (down & upperLetter & letterMask & 32));
+        const auto sub = static_cast<std::uint16_t>((up & lowerLetter & letterMask & 32) |
+                                                    (down & digit & numberMask & 15));
+        return static_cast<char16_t>(c + add - sub);
+    };
+    std::size_t i = 0;
+    for (; i + kBlock <= size; i += kBlock) {
+        for (std::size_t k = 0; k < kBlock; ++k) dst[i + k] = convert(in[i + k], upPattern[k]);
     }
+    for (; i < size; ++i) dst[i] = convert(in[i], upPattern[i % kBlock]);
     return out;
 }
 
@@ -243,21 +484,42 @@ Text ReverseText(const Text& text) {
     Text out(size, u'\0');
     const char16_t* in = text.data();
     char16_t* dst = out.data();
+
+    // Unit by unit first, in a loop simple enough to become vector shuffles.
     for (std::size_t i = 0; i < size; ++i) dst[size - 1 - i] = in[i];
 
     // A pair in the input now stands as LF CR or low-high in the output. Such
     // adjacent units can only come from a pair (a CR's partner is the unit
     // after it, an LF's the unit before it, likewise for surrogates), so
     // swapping each of them back restores exactly the input's pairs.
-    if (size < 2) return out;
-    for (std::size_t j = 0; j + 1 < size; ++j) {
+    auto fixAt = [dst](std::size_t j) {
         const char16_t c = dst[j];
-        if ((c == kLF && dst[j + 1] == kCR) || (IsLowSurrogate(c) && IsHighSurrogate(dst[j + 1]))) {
-            dst[j] = dst[j + 1];
+        const char16_t next = dst[j + 1];
+        if ((c == kLF && next == kCR) || (IsLowSurrogate(c) && IsHighSurrogate(next))) {
+            dst[j] = next;
             dst[j + 1] = c;
-            ++j;
+            return true;
         }
+        return false;
+    };
+    if (size < 2) return out;
+    const std::size_t last = size - 1;  // a pair can start at 0 .. last - 1
+    std::size_t j = 0;
+    // Four units at a time, as one 64-bit word: most words hold neither an LF
+    // nor a low surrogate, which two zero-lane tests tell without a branch
+    // per unit.
+    while (j + 4 <= last) {
+        std::uint64_t word;
+        std::memcpy(&word, dst + j, sizeof word);
+        if (!HasZeroLane(word ^ 0x000A000A000A000AULL) &&
+            !HasZeroLane((word & 0xFC00FC00FC00FC00ULL) ^ 0xDC00DC00DC00DC00ULL)) {
+            j += 4;
+            continue;
+        }
+        const std::size_t end = j + 4;
+        while (j < end) j += fixAt(j) ? 2 : 1;
     }
+    while (j < last) j += fixAt(j) ? 2 : 1;
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -47,6 +48,11 @@ public:
 
     // The next raw 64-bit output; NextInt and NextReal are built on it.
     std::uint64_t NextBits();
+    // The raw output `ahead` draws from now (1 is the next), without drawing
+    // it, and skipping draws: what lets the engine generate draws in batches.
+    [[nodiscard]] std::uint64_t PeekBits(std::uint64_t ahead) const noexcept;
+    void PeekBatch(std::uint64_t* out, std::size_t count) const noexcept;  // ahead 1..count
+    void Discard(std::uint64_t draws) noexcept;
 
 private:
     std::uint64_t state_;

@@ -89,8 +89,16 @@ private:
 
 // The window's defaults: random mode, letters, bias 50 of 0..100, run limit 5.
 CaseChangeOptions Defaults() {
-    return CaseChangeOptions{CharScope::Letters, ChangeMode::Random, StartCase::Upper,
-                             false, false, false, 50.0F, 0.0F, 100.0F, 5.0F};
+    return CaseChangeOptions{CharScope::Letters,
+                             ChangeMode::Random,
+                             StartCase::Upper,
+                             false,
+                             false,
+                             false,
+                             50.0F,
+                             0.0F,
+                             100.0F,
+                             5.0F};
 }
 
 // ---------------------------------------------------------------------------
@@ -231,16 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
                         u"hElLo wOrLd"},
         AlternatingCase{"MixedInputCase", u"HELLO world", CharScope::Letters, StartCase::Upper,
                         u"HeLlO WoRlD"},
-        AlternatingCase{"LineBreakKeepsStep", u"ab\r\ncd", CharScope::Letters,
-                        StartCase::Upper, u"Ab\r\nCd"},
+        AlternatingCase{"LineBreakKeepsStep", u"ab\r\ncd", CharScope::Letters, StartCase::Upper,
+                        u"Ab\r\nCd"},
         AlternatingCase{"UpperNumbers", u"1234!\"#$", CharScope::Numbers, StartCase::Upper,
                         u"1#3%0\"2$"},
-        AlternatingCase{"LowerNumbers", u"1234", CharScope::Numbers, StartCase::Lower,
-                        u"\"2$4"},
+        AlternatingCase{"LowerNumbers", u"1234", CharScope::Numbers, StartCase::Lower, u"\"2$4"},
         AlternatingCase{"BothTakeOppositeForms", u"ab12", CharScope::Both, StartCase::Upper,
                         u"Ab1#"},
-        AlternatingCase{"LettersLeaveNumbers", u"a1!B2\"", CharScope::Letters,
-                        StartCase::Upper, u"A1!b2\""},
+        AlternatingCase{"LettersLeaveNumbers", u"a1!B2\"", CharScope::Letters, StartCase::Upper,
+                        u"A1!b2\""},
         AlternatingCase{"NumbersLeaveLetters", u"aBcD", CharScope::Numbers, StartCase::Upper,
                         u"aBcD"},
         AlternatingCase{"NonAsciiTakesPositions", u"\u00e9ab\U0001F600cd", CharScope::Letters,
@@ -291,19 +298,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Reverse,
     ::testing::Values(
         ReverseCase{"Empty", u"", u""}, ReverseCase{"OneUnit", u"x", u"x"},
-        ReverseCase{"Plain", u"abc", u"cba"},
-        ReverseCase{"LineBreak", u"ab\r\ncd", u"dc\r\nba"},
+        ReverseCase{"Plain", u"abc", u"cba"}, ReverseCase{"LineBreak", u"ab\r\ncd", u"dc\r\nba"},
         ReverseCase{"OnlyLineBreak", u"\r\n", u"\r\n"},
         ReverseCase{"RunOfBreaks", u"a\r\n\r\nb", u"b\r\n\r\na"},
         ReverseCase{"Emoji", u"a\U0001F600b", u"b\U0001F600a"},
         ReverseCase{"EmojiNextToBreak", u"\U0001F600\r\n\U0001F601", u"\U0001F601\r\n\U0001F600"},
         ReverseCase{"LoneCR", u"a\rb", u"b\ra"}, ReverseCase{"LoneLF", u"a\nb", u"b\na"},
-        ReverseCase{"LFThenCR", u"\n\r", u"\r\n"},
-        ReverseCase{"LFThenPair", u"\n\r\n", u"\r\n\n"},
+        ReverseCase{"LFThenCR", u"\n\r", u"\r\n"}, ReverseCase{"LFThenPair", u"\n\r\n", u"\r\n\n"},
         ReverseCase{"PairThenCR", u"\r\n\r", u"\r\r\n"},
         ReverseCase{"CRThenPair", u"\r\r\n", u"\r\n\r"},
-        ReverseCase{"LoneHigh", u"a\xD83D" u"b", u"b\xD83D" u"a"},
-        ReverseCase{"LoneLow", u"a\xDE00" u"b", u"b\xDE00" u"a"},
+        ReverseCase{"LoneHigh",
+                    u"a\xD83D"
+                    u"b",
+                    u"b\xD83D"
+                    u"a"},
+        ReverseCase{"LoneLow",
+                    u"a\xDE00"
+                    u"b",
+                    u"b\xDE00"
+                    u"a"},
         ReverseCase{"LowThenHigh", u"\xDE00\xD83D", u"\xD83D\xDE00"},
         ReverseCase{"HighHighLow", u"\xD83D\xD83D\xDE00", u"\xD83D\xDE00\xD83D"},
         ReverseCase{"HighLowLow", u"\xD83D\xDE00\xDE01", u"\xDE01\xD83D\xDE00"}),
@@ -373,113 +386,177 @@ TEST_P(RandomMode, ResultAndDraws) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RandomMode,
     ::testing::Values(
-        RandomModeCase{"EmptyTextStillDrawsRandomStart", u"",
-                       With([](auto& o) { o.Start = StartCase::RandomCase; }), {7}, u"",
+        RandomModeCase{"EmptyTextStillDrawsRandomStart",
+                       u"",
+                       With([](auto& o) { o.Start = StartCase::RandomCase; }),
+                       {7},
+                       u"",
                        "I100"},
-        RandomModeCase{"NothingInScopeDrawsNothing", u"123 !? \u00e9", Defaults(), {}, u"123 !? \u00e9",
-                       ""},
-        RandomModeCase{"RandomStartIsFirstDraw", u"a",
-                       With([](auto& o) { o.Start = StartCase::RandomCase; }), {50, 0}, u"a",
+        RandomModeCase{
+            "NothingInScopeDrawsNothing", u"123 !? \u00e9", Defaults(), {}, u"123 !? \u00e9", ""},
+        RandomModeCase{"RandomStartIsFirstDraw",
+                       u"a",
+                       With([](auto& o) { o.Start = StartCase::RandomCase; }),
+                       {50, 0},
+                       u"a",
                        "I100 I100"},
-        RandomModeCase{"BiasDecidesByStrictLess", u"abcd",
-                       With([](auto& o) { o.BiasValue = 50.5F; }), {50, 51, 0, 99}, u"aBcD",
+        RandomModeCase{"BiasDecidesByStrictLess",
+                       u"abcd",
+                       With([](auto& o) { o.BiasValue = 50.5F; }),
+                       {50, 51, 0, 99},
+                       u"aBcD",
                        "I100 I100 I100 I100"},
-        RandomModeCase{"BiasZeroAllUpper", u"aB1!x y",
+        RandomModeCase{"BiasZeroAllUpper",
+                       u"aB1!x y",
                        With([](auto& o) {
                            o.Scope = CharScope::Both;
                            o.BiasValue = 0.0F;
                            o.PreventRepeats = true;
                        }),
-                       {0, 0, 0, 0, 0, 0}, u"AB\"!X Y",
+                       {0, 0, 0, 0, 0, 0},
+                       u"AB\"!X Y",
                        "I100 I100 I100 I100 I100 I100"},
-        RandomModeCase{"BiasHundredAllLower", u"aB1!x",
+        RandomModeCase{"BiasHundredAllLower",
+                       u"aB1!x",
                        With([](auto& o) {
                            o.Scope = CharScope::Both;
                            o.BiasValue = 100.0F;
                        }),
-                       {99, 99, 99, 99, 99}, u"ab10x", "I100 I100 I100 I100 I100"},
-        RandomModeCase{"NumbersScopeLeavesLetters", u"a1!",
+                       {99, 99, 99, 99, 99},
+                       u"ab10x",
+                       "I100 I100 I100 I100 I100"},
+        RandomModeCase{"NumbersScopeLeavesLetters",
+                       u"a1!",
                        With([](auto& o) {
                            o.Scope = CharScope::Numbers;
                            o.BiasValue = 0.0F;
                        }),
-                       {0, 0}, u"a\"!", "I100 I100"},
-        RandomModeCase{"RepeatTakesOtherCase", u"aA", With([](auto& o) { o.PreventRepeats = true; }),
-                       {0}, u"aA", "I100"},
-        RandomModeCase{"RepeatTakesOtherCaseFromUpper", u"aA",
-                       With([](auto& o) { o.PreventRepeats = true; }), {99}, u"Aa", "I100"},
-        RandomModeCase{"RepeatComparesInputNotOutput", u"aaa",
-                       With([](auto& o) { o.PreventRepeats = true; }), {0}, u"aAa", "I100"},
-        RandomModeCase{"RepeatLooksAcrossOtherUnits", u"a-\r\na",
-                       With([](auto& o) { o.PreventRepeats = true; }), {0}, u"a-\r\nA", "I100"},
-        RandomModeCase{"DigitAndItsSymbolAreNoRepeat", u"1\"",
+                       {0, 0},
+                       u"a\"!",
+                       "I100 I100"},
+        RandomModeCase{"RepeatTakesOtherCase",
+                       u"aA",
+                       With([](auto& o) { o.PreventRepeats = true; }),
+                       {0},
+                       u"aA",
+                       "I100"},
+        RandomModeCase{"RepeatTakesOtherCaseFromUpper",
+                       u"aA",
+                       With([](auto& o) { o.PreventRepeats = true; }),
+                       {99},
+                       u"Aa",
+                       "I100"},
+        RandomModeCase{"RepeatComparesInputNotOutput",
+                       u"aaa",
+                       With([](auto& o) { o.PreventRepeats = true; }),
+                       {0},
+                       u"aAa",
+                       "I100"},
+        RandomModeCase{"RepeatLooksAcrossOtherUnits",
+                       u"a-\r\na",
+                       With([](auto& o) { o.PreventRepeats = true; }),
+                       {0},
+                       u"a-\r\nA",
+                       "I100"},
+        RandomModeCase{"DigitAndItsSymbolAreNoRepeat",
+                       u"1\"",
                        With([](auto& o) {
                            o.PreventRepeats = true;
                            o.Scope = CharScope::Both;
                        }),
-                       {0, 0}, u"11", "I100 I100"},
-        RandomModeCase{"RepeatOffAtBiasEnd", u"aa",
+                       {0, 0},
+                       u"11",
+                       "I100 I100"},
+        RandomModeCase{"RepeatOffAtBiasEnd",
+                       u"aa",
                        With([](auto& o) {
                            o.PreventRepeats = true;
                            o.BiasValue = 0.0F;
                        }),
-                       {0, 0}, u"AA", "I100 I100"},
-        RandomModeCase{"RepeatBeforeLimitDraws", u"aa",
+                       {0, 0},
+                       u"AA",
+                       "I100 I100"},
+        RandomModeCase{"RepeatBeforeLimitDraws",
+                       u"aa",
                        With([](auto& o) {
                            o.PreventRepeats = true;
                            o.LimitSameCase = true;
                        }),
-                       {0.9, 0}, u"aA", "R I100"},
-        RandomModeCase{"RampWithoutLimitDoesNothing", u"ab",
-                       With([](auto& o) { o.ProbabilityIncreases = true; }), {0, 0}, u"ab",
+                       {0.9, 0},
+                       u"aA",
+                       "R I100"},
+        RandomModeCase{"RampWithoutLimitDoesNothing",
+                       u"ab",
+                       With([](auto& o) { o.ProbabilityIncreases = true; }),
+                       {0, 0},
+                       u"ab",
                        "I100 I100"},
-        RandomModeCase{"RunLimitOneAlternatesFromUpper", u"ab cd1",
+        RandomModeCase{"RunLimitOneAlternatesFromUpper",
+                       u"ab cd1",
                        With([](auto& o) {
                            o.LimitSameCase = true;
                            o.MaxSameCase = 1.0F;
                            o.BiasValue = 100.0F;
                        }),
-                       {0.9, 0.9, 0.9, 0.9}, u"Ab Cd1", "R R R R"},
-        RandomModeCase{"RunLimitThreeAtBiasHundred", u"abcdefghijk",
-                       With([](auto& o) {
-                           o.LimitSameCase = true;
-                           o.MaxSameCase = 3.0F;
-                           o.BiasValue = 100.0F;
-                       }),
-                       {0.5, 0, 0.5, 0, 0.5, 0.5, 0, 0.5, 0, 0.5, 0, 0.5, 0.5, 0, 0.5, 0, 0.5, 0,
-                        0.5},
-                       u"abCdefGhijK", "R I100 R I100 R R I100 R I100 R I100 R R I100 R I100 R I100 R"},
-        RandomModeCase{"RunLimitThreeAtBiasZero", u"abcdefgh",
-                       With([](auto& o) {
-                           o.LimitSameCase = true;
-                           o.MaxSameCase = 3.0F;
-                           o.BiasValue = 0.0F;
-                       }),
+                       {0.9, 0.9, 0.9, 0.9},
+                       u"Ab Cd1",
+                       "R R R R"},
+        RandomModeCase{
+            "RunLimitThreeAtBiasHundred",
+            u"abcdefghijk",
+            With([](auto& o) {
+                o.LimitSameCase = true;
+                o.MaxSameCase = 3.0F;
+                o.BiasValue = 100.0F;
+            }),
+            {0.5, 0, 0.5, 0, 0.5, 0.5, 0, 0.5, 0, 0.5, 0, 0.5, 0.5, 0, 0.5, 0, 0.5, 0, 0.5},
+            u"abCdefGhijK",
+            "R I100 R I100 R R I100 R I100 R I100 R R I100 R I100 R I100 R"},
+        RandomModeCase{"RunLimitThreeAtBiasZero",
+                       u"abcdefgh",
+                       With(
+                           [](auto& o) {
+                               o.LimitSameCase = true;
+                               o.MaxSameCase = 3.0F;
+                               o.BiasValue = 0.0F;
+                           }),
                        {0.5, 0, 0.5, 0, 0.5, 0, 0.5, 0.5, 0, 0.5, 0, 0.5, 0, 0.5},
-                       u"ABCdEFGh", "R I100 R I100 R I100 R R I100 R I100 R I100 R"},
-        RandomModeCase{"RealDrawForcesStrictlyBelowChance", u"abcde",
-                       With([](auto& o) {
-                           o.LimitSameCase = true;
-                           o.ProbabilityIncreases = true;
-                           o.MaxSameCase = 4.0F;
-                       }),
+                       u"ABCdEFGh",
+                       "R I100 R I100 R I100 R R I100 R I100 R I100 R"},
+        RandomModeCase{"RealDrawForcesStrictlyBelowChance",
+                       u"abcde",
+                       With(
+                           [](auto& o) {
+                               o.LimitSameCase = true;
+                               o.ProbabilityIncreases = true;
+                               o.MaxSameCase = 4.0F;
+                           }),
                        // Drawn changes reset the run but not the chance, which
                        // reaches 1 on the fourth letter; 0.25 is not below 0.25.
                        {0.9, 0, 0.9, 99, 0.9, 0, 0.9, 0.25, 99},
-                       u"aBcDE", "R I100 R I100 R I100 R R I100"},
-        RandomModeCase{"RealDrawBelowChanceForces", u"ab",
-                       With([](auto& o) {
-                           o.LimitSameCase = true;
-                           o.ProbabilityIncreases = true;
-                           o.MaxSameCase = 4.0F;
-                       }),
-                       {0.2, 0.9, 99}, u"AB", "R R I100"},
-        RandomModeCase{"DrawSizeIsRoundedBiasMax", u"a",
-                       With([](auto& o) {
-                           o.BiasMax = 12.5F;
-                           o.BiasValue = 5.0F;
-                       }),
-                       {4}, u"a", "I12"}),
+                       u"aBcDE",
+                       "R I100 R I100 R I100 R R I100"},
+        RandomModeCase{"RealDrawBelowChanceForces",
+                       u"ab",
+                       With(
+                           [](auto& o) {
+                               o.LimitSameCase = true;
+                               o.ProbabilityIncreases = true;
+                               o.MaxSameCase = 4.0F;
+                           }),
+                       {0.2, 0.9, 99},
+                       u"AB",
+                       "R R I100"},
+        RandomModeCase{"DrawSizeIsRoundedBiasMax",
+                       u"a",
+                       With(
+                           [](auto& o) {
+                               o.BiasMax = 12.5F;
+                               o.BiasValue = 5.0F;
+                           }),
+                       {4},
+                       u"a",
+                       "I12"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RandomModeRules, EveryThirdForcedWithoutRamp) {
@@ -567,8 +644,8 @@ INSTANTIATE_TEST_SUITE_P(
                        u"abc", u"ABC"},
         OddOptionsCase{"BiasValueInfinite", With([](auto& o) { o.BiasValue = kInf; }), u"ABC",
                        u"abc"},
-        OddOptionsCase{"BiasValueMinusInfinite", With([](auto& o) { o.BiasValue = -kInf; }),
-                       u"abc", u"ABC"},
+        OddOptionsCase{"BiasValueMinusInfinite", With([](auto& o) { o.BiasValue = -kInf; }), u"abc",
+                       u"ABC"},
         // Min above max only moves where the bias counts as at an end.
         OddOptionsCase{"BiasMinAboveMax", With([](auto& o) {
                            o.BiasMin = 100.0F;
@@ -579,10 +656,9 @@ INSTANTIATE_TEST_SUITE_P(
                        u"aa", u"aa"},
         OddOptionsCase{"UnknownScope", With([](auto& o) { o.Scope = static_cast<CharScope>(3); }),
                        u"aB1!", u"aB1!"},
-        OddOptionsCase{"UnknownModeAlternates", With([](auto& o) {
-                           o.Mode = static_cast<ChangeMode>(4);
-                       }),
-                       u"abcd", u"AbCd"}),
+        OddOptionsCase{"UnknownModeAlternates",
+                       With([](auto& o) { o.Mode = static_cast<ChangeMode>(4); }), u"abcd",
+                       u"AbCd"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RandomModeRules, HugeDrawSizeStaysInRange) {
