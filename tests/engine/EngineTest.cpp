@@ -683,7 +683,16 @@ TEST(RandomModeRules, OwnSourceAndVirtualSourceAgree) {
         options.ProbabilityIncreases = maker.NextInt(2) == 1;
         options.BiasValue = static_cast<float>(maker.NextInt(201)) / 2.0F;
         options.MaxSameCase = static_cast<float>(1 + maker.NextInt(10));
-        Text text = WellFormed(maker, static_cast<std::size_t>(maker.NextInt(200)));
+        // Now and then values that make the fast path hand over to the plain
+        // one: draw sizes whose draws often need a second try, and ramps too
+        // slow to reach certainty within its table.
+        static const float kDrawSizes[] = {100.0F, 2e9F, 3.0F, 1.0F, 0.0F};
+        static const float kMaxSame[] = {0.3F, 63.0F, 64.0F, 1000.0F, -2.0F};
+        if (round % 5 == 1) options.BiasMax = kDrawSizes[maker.NextInt(5)];
+        if (round % 5 == 2) options.MaxSameCase = kMaxSame[maker.NextInt(5)];
+        // Long enough, every few rounds, for the batches of draws to refill.
+        const auto length = static_cast<std::size_t>(maker.NextInt(round % 7 == 0 ? 5000 : 200));
+        Text text = WellFormed(maker, length);
         for (int k = 0; k < 40; ++k) text += static_cast<char16_t>(u'a' + maker.NextInt(3));
 
         const auto seed = static_cast<std::uint64_t>(round) * 1000003U;
