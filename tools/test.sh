@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds zudezarevod and runs every test: the dev build's tests, a bounded
+# fuzzing run of the engine, and the tests again under ASan and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/common.sh
+
+ensure_packages "${ZUDEZAREVOD_BUILD_PACKAGES[@]}" "${ZUDEZAREVOD_TEST_PACKAGES[@]}"
+
+cmake --preset dev >/dev/null
+cmake --build --preset dev
+ctest --preset dev
+
+# The fuzzer keeps what it learns in its corpus, so later runs start further on.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+mkdir -p build/fuzz/corpus
+fuzz_seconds="${ZUDEZAREVOD_FUZZ_SECONDS:-60}"
+echo "Fuzzing the engine for ${fuzz_seconds} s"
+if ! ./build/fuzz/fuzz/engine_fuzzer -max_total_time="$fuzz_seconds" -max_len=4096 \
+    -artifact_prefix=build/fuzz/ build/fuzz/corpus fuzz/corpus >build/fuzz/last-run.log 2>&1; then
+  tail -n 60 build/fuzz/last-run.log
+  echo "The fuzzer found a failing input; it is saved under build/fuzz/" >&2
+  exit 1
+fi
+grep -E "^Done" build/fuzz/last-run.log
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan
