@@ -7,6 +7,7 @@ ZUDEZAREVOD_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 cpp desktop-file-utils appstream libxml2-utils
+  dpkg-dev file
 )
 
 ensure_packages() {
