@@ -5,7 +5,7 @@
 ZUDEZAREVOD_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev)
 ZUDEZAREVOD_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils xclip python3-pyatspi at-spi2-core dbus
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 cpp desktop-file-utils appstream libxml2-utils
   dpkg-dev file
 )

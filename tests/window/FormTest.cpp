@@ -1,0 +1,867 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "FloatSlider.h"
+#include "TextBox.h"
+#include "Unit1.h"
+#include "engine/Engine.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Hands out scripted draws and writes every draw into a log: "I" for
+// NextInt(100), "I<n>" for any other n, "R" for NextReal. From the log a test
+// sees which options reached the engine. The last value of a script repeats.
+class ScriptedRandom final : public engine::RandomSource {
+public:
+    QList<int> ints;
+    QList<double> reals;
+    QString log;
+
+    std::int32_t NextInt(std::int32_t n) override {
+        log += n == 100 ? u"I"_s : u"I%1"_s.arg(n);
+        return Next(ints, 0);
+    }
+    double NextReal() override {
+        log += u'R';
+        return Next(reals, 0.99);
+    }
+
+private:
+    template <class T>
+    static T Next(QList<T>& script, T otherwise) {
+        if (script.isEmpty()) return otherwise;
+        return script.size() == 1 ? script.first() : script.takeFirst();
+    }
+};
+
+// The controls whose enabled state follows the type of change.
+const QStringList kOptionControls = {u"Label_Start"_s,
+                                     u"RadioButton_StartUp"_s,
+                                     u"RadioButton_StartLow"_s,
+                                     u"RadioButton_StartRandom"_s,
+                                     u"Label_RandomOptions"_s,
+                                     u"CheckBox_LimitCase"_s,
+                                     u"CheckBox_PreventRepeats"_s,
+                                     u"CheckBox_RampChange"_s,
+                                     u"Label_MaxCase"_s,
+                                     u"Label_MaxLess"_s,
+                                     u"Label_MaxMore"_s,
+                                     u"TrackBar_MaxSameCase"_s,
+                                     u"Label_Bias"_s,
+                                     u"Label_MoreUC"_s,
+                                     u"Label_MoreLC"_s,
+                                     u"TrackBar_Bias"_s,
+                                     u"Button_ResetBias"_s};
+
+// Enabled whatever happens.
+const QStringList kAlwaysEnabled = {
+    u"RadioButton_Alpha"_s,  u"RadioButton_Numeric"_s, u"RadioButton_AlphaNumeric"_s,
+    u"RadioButton_Random"_s, u"RadioButton_Regular"_s, u"Label_What"_s,
+    u"Label_How"_s,          u"Button_Wumble"_s,       u"Button_Unwumble"_s,
+    u"Button_Reverse"_s,     u"Button_Copy"_s,         u"Button_Exit"_s,
+    u"Memo_Text"_s,          u"Image_SideLogo"_s,      u"Image_FadedLogo"_s};
+
+const QStringList kStartOptions = {u"Label_Start"_s, u"RadioButton_StartUp"_s,
+                                   u"RadioButton_StartLow"_s, u"RadioButton_StartRandom"_s};
+
+const QStringList kRandomOptionsButRamp = {
+    u"Label_RandomOptions"_s,  u"CheckBox_LimitCase"_s, u"CheckBox_PreventRepeats"_s,
+    u"Label_MaxCase"_s,        u"Label_MaxLess"_s,      u"Label_MaxMore"_s,
+    u"TrackBar_MaxSameCase"_s, u"Label_Bias"_s,         u"Label_MoreUC"_s,
+    u"Label_MoreLC"_s,         u"TrackBar_Bias"_s,      u"Button_ResetBias"_s};
+
+const QString kBiasHint = u"Change likelihood of uppercase or lowercase - %1%"_s;
+const QString kMaxHint = u"Maximum number of the same case in a row - %1 letters"_s;
+
+// The geometry of a widget in the window's client area.
+QRect InClientArea(const QWidget* widget) {
+    return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
+}
+
+QString Lines(int count, const QString& word) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines << u"%1 %2"_s.arg(word).arg(i);
+    return lines.join(u"\r\n"_s);
+}
+
+}  // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everythingEnabledBeforeActivation();
+    void enableTable_data();
+    void enableTable();
+    void statesAreRecomputed_data();
+    void statesAreRecomputed();
+    void rampFollowsLimit();
+
+    void sliderHints_data();
+    void sliderHints();
+    void hintFollowsTheUser();
+    void biasShortcuts_data();
+    void biasShortcuts();
+    void endLabelsDeadInAlternating();
+
+    void wumbleReadsEveryOption_data();
+    void wumbleReadsEveryOption();
+    void commandSequences_data();
+    void commandSequences();
+    void reverse_data();
+    void reverse();
+    void copy_data();
+    void copy();
+    void viewStaysAfterCommand_data();
+    void viewStaysAfterCommand();
+    void longTextShowsWaitCursor_data();
+    void longTextShowsWaitCursor();
+
+    void geometryAtDesignedSize_data();
+    void geometryAtDesignedSize();
+    void resizingMovesOnlyDockedParts();
+    void fadedLogoLetsTheMouseThrough();
+    void tabOrder();
+    void hints_data();
+    void hints();
+    void defaults();
+    void fonts_data();
+    void fonts();
+    void exitClosesTheWindow();
+
+private:
+    template <class T = QWidget>
+    T* Child(const QString& name) const {
+        T* child = form_->findChild<T*>(name);
+        if (!child) qFatal("no control %s", qPrintable(name));
+        return child;
+    }
+    bool ShowAndActivate();
+    void Act(const QString& action);
+    void Choose(const QString& options);
+    [[nodiscard]] QString Text() const { return Child<TextBox>(u"Memo_Text"_s)->text(); }
+    void SetText(const QString& text) const { Child<TextBox>(u"Memo_Text"_s)->setText(text); }
+    void Click(const QString& name) { QTest::mouseClick(Child(name), Qt::LeftButton); }
+
+    std::unique_ptr<ScriptedRandom> random_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void FormTest::initTestCase() {
+    // Exit closes the window; the test application itself stays.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void FormTest::init() {
+    random_ = std::make_unique<ScriptedRandom>();
+    form_ = std::make_unique<TForm1>(*random_);
+}
+
+void FormTest::cleanup() {
+    form_.reset();
+    random_.reset();
+}
+
+bool FormTest::ShowAndActivate() {
+    form_->show();
+    form_->activateWindow();
+    return QTest::qWaitForWindowActive(form_.get());
+}
+
+// "click X", "dclick X", "key X <key name>", "check X", "uncheck X".
+void FormTest::Act(const QString& action) {
+    const QStringList words = action.split(u' ');
+    QWidget* control = Child(words.at(1));
+    if (words[0] == u"click") {
+        QTest::mouseClick(control, Qt::LeftButton);
+    } else if (words[0] == u"dclick") {
+        QTest::mouseDClick(control, Qt::LeftButton);
+    } else if (words[0] == u"key") {
+        control->setFocus();
+        const QKeySequence key = QKeySequence::fromString(words.at(2));
+        QTest::keyClick(control, Qt::Key(key[0].key()));
+    } else if (words[0] == u"check" || words[0] == u"uncheck") {
+        qobject_cast<QAbstractButton*>(control)->setChecked(words[0] == u"check");
+    } else {
+        qFatal("unknown action %s", qPrintable(action));
+    }
+}
+
+// Words naming one radio button of each group (Alpha, Numeric, AlphaNumeric;
+// Random, Regular; StartUp, StartLow, StartRandom), the ticked check boxes
+// (prevent, limit, ramp; the others are unticked) and "bias=x", "max=x".
+void FormTest::Choose(const QString& options) {
+    Child<QAbstractButton>(u"CheckBox_PreventRepeats"_s)->setChecked(false);
+    Child<QAbstractButton>(u"CheckBox_LimitCase"_s)->setChecked(false);
+    Child<QAbstractButton>(u"CheckBox_RampChange"_s)->setChecked(false);
+    for (const QString& word : options.split(u' ', Qt::SkipEmptyParts)) {
+        if (word == u"prevent") {
+            Child<QAbstractButton>(u"CheckBox_PreventRepeats"_s)->setChecked(true);
+        } else if (word == u"limit") {
+            Child<QAbstractButton>(u"CheckBox_LimitCase"_s)->setChecked(true);
+        } else if (word == u"ramp") {
+            Child<QAbstractButton>(u"CheckBox_RampChange"_s)->setChecked(true);
+        } else if (word.startsWith(u"bias=")) {
+            Child<FloatSlider>(u"TrackBar_Bias"_s)->setValue(word.mid(5).toFloat());
+        } else if (word.startsWith(u"max=")) {
+            Child<FloatSlider>(u"TrackBar_MaxSameCase"_s)->setValue(word.mid(4).toFloat());
+        } else {
+            Child<QAbstractButton>(u"RadioButton_"_s + word)->setChecked(true);
+        }
+    }
+}
+
+void FormTest::everythingEnabledBeforeActivation() {
+    for (const QString& name : kOptionControls + kAlwaysEnabled) {
+        QVERIFY2(Child(name)->isEnabled(), qPrintable(name));
+    }
+    QCOMPARE(Child(u"TrackBar_Bias"_s)->toolTip(), kBiasHint.arg(50));
+    QCOMPARE(Child(u"TrackBar_MaxSameCase"_s)->toolTip(), kMaxHint.arg(5));
+}
+
+void FormTest::enableTable_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("enabled");
+
+    const QStringList random = kRandomOptionsButRamp;
+    const QStringList randomAndRamp = random + QStringList{u"CheckBox_RampChange"_s};
+    QTest::newRow("first activation") << QStringList{} << random;
+    QTest::newRow("Alternating clicked")
+        << QStringList{u"click RadioButton_Regular"_s} << kStartOptions;
+    QTest::newRow("Random clicked again")
+        << QStringList{u"click RadioButton_Regular"_s, u"click RadioButton_Random"_s} << random;
+    QTest::newRow("Alternating by arrow key")
+        << QStringList{u"key RadioButton_Random Down"_s} << kStartOptions;
+    QTest::newRow("limit ticked") << QStringList{u"click CheckBox_LimitCase"_s} << randomAndRamp;
+    QTest::newRow("limit ticked by space")
+        << QStringList{u"key CheckBox_LimitCase Space"_s} << randomAndRamp;
+    QTest::newRow("limit ticked, then Alternating")
+        << QStringList{u"click CheckBox_LimitCase"_s, u"click RadioButton_Regular"_s}
+        << kStartOptions;
+    QTest::newRow("limit ticked, Alternating, Random")
+        << QStringList{u"click CheckBox_LimitCase"_s, u"click RadioButton_Regular"_s,
+                       u"click RadioButton_Random"_s}
+        << randomAndRamp;
+    QTest::newRow("limit ticked and unticked")
+        << QStringList{u"click CheckBox_LimitCase"_s, u"click CheckBox_LimitCase"_s} << random;
+}
+
+void FormTest::enableTable() {
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, enabled);
+    QVERIFY(ShowAndActivate());
+    for (const QString& action : actions) Act(action);
+    for (const QString& name : kOptionControls) {
+        QVERIFY2(Child(name)->isEnabled() == enabled.contains(name), qPrintable(name));
+    }
+    for (const QString& name : kAlwaysEnabled) QVERIFY2(Child(name)->isEnabled(), qPrintable(name));
+}
+
+// Every activation and a double-click on Random put the states right again,
+// whatever someone did to them in between.
+void FormTest::statesAreRecomputed_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("activation") << u"activation"_s;
+    QTest::newRow("double-click on Random") << u"dclick RadioButton_Random"_s;
+}
+
+void FormTest::statesAreRecomputed() {
+    QFETCH(QString, trigger);
+    QVERIFY(ShowAndActivate());
+    for (const QString& name : kOptionControls) Child(name)->setEnabled(true);
+    if (trigger == u"activation") {
+        QEvent activation(QEvent::WindowActivate);
+        QApplication::sendEvent(form_.get(), &activation);
+    } else {
+        Act(trigger);
+    }
+    for (const QString& name : kOptionControls) {
+        QVERIFY2(Child(name)->isEnabled() == kRandomOptionsButRamp.contains(name),
+                 qPrintable(name));
+    }
+}
+
+void FormTest::rampFollowsLimit() {
+    QVERIFY(ShowAndActivate());
+    auto* limit = Child<QAbstractButton>(u"CheckBox_LimitCase"_s);
+    auto* ramp = Child<QAbstractButton>(u"CheckBox_RampChange"_s);
+    QVERIFY(!ramp->isEnabled());
+
+    Click(u"CheckBox_LimitCase"_s);
+    QVERIFY(ramp->isEnabled());
+    Click(u"CheckBox_RampChange"_s);
+    QVERIFY(ramp->isChecked());
+
+    Click(u"CheckBox_LimitCase"_s);
+    QVERIFY(!ramp->isEnabled());
+    QVERIFY(ramp->isChecked());  // disabled, not cleared
+
+    Click(u"CheckBox_LimitCase"_s);
+    QVERIFY(ramp->isEnabled());
+    QVERIFY(ramp->isChecked());
+
+    // The handler follows the limit box's state alone, even while that box
+    // is disabled and only code can change it.
+    Click(u"RadioButton_Regular"_s);
+    QVERIFY(!ramp->isEnabled());
+    limit->setChecked(false);
+    limit->setChecked(true);
+    QVERIFY(ramp->isEnabled());
+}
+
+void FormTest::sliderHints_data() {
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("hint");
+
+    const QString bias = u"TrackBar_Bias"_s;
+    const QString max = u"TrackBar_MaxSameCase"_s;
+    QTest::newRow("bias 12.5 rounds to even 12") << bias << 12.5F << kBiasHint.arg(12);
+    QTest::newRow("bias 13.5 rounds to even 14") << bias << 13.5F << kBiasHint.arg(14);
+    QTest::newRow("bias 99.5 gives 100") << bias << 99.5F << kBiasHint.arg(100);
+    QTest::newRow("bias 0.5 gives 0") << bias << 0.5F << kBiasHint.arg(0);
+    QTest::newRow("bias 50.6 gives 51") << bias << 50.6F << kBiasHint.arg(51);
+    QTest::newRow("bias 0") << bias << 0.0F << kBiasHint.arg(0);
+    QTest::newRow("bias 100") << bias << 100.0F << kBiasHint.arg(100);
+    QTest::newRow("max 1") << max << 1.0F << kMaxHint.arg(1);
+    QTest::newRow("max 10") << max << 10.0F << kMaxHint.arg(10);
+    QTest::newRow("max 7.4 steps to 7") << max << 7.4F << kMaxHint.arg(7);
+}
+
+void FormTest::sliderHints() {
+    QFETCH(QString, slider);
+    QFETCH(float, value);
+    QFETCH(QString, hint);
+    Child<FloatSlider>(slider)->setValue(value);
+    QCOMPARE(Child(slider)->toolTip(), hint);
+}
+
+void FormTest::hintFollowsTheUser() {
+    QVERIFY(ShowAndActivate());
+    Act(u"key TrackBar_MaxSameCase Left"_s);
+    QCOMPARE(Child(u"TrackBar_MaxSameCase"_s)->toolTip(), kMaxHint.arg(4));
+    Act(u"key TrackBar_Bias End"_s);
+    QCOMPARE(Child(u"TrackBar_Bias"_s)->toolTip(), kBiasHint.arg(100));
+}
+
+void FormTest::biasShortcuts_data() {
+    QTest::addColumn<float>("start");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<float>("after");
+
+    QTest::newRow("Reset from 12.5") << 12.5F << u"click Button_ResetBias"_s << 50.0F;
+    QTest::newRow("Reset at 50") << 50.0F << u"click Button_ResetBias"_s << 50.0F;
+    QTest::newRow("Uppercase") << 50.0F << u"dclick Label_MoreUC"_s << 0.0F;
+    QTest::newRow("Lowercase") << 50.0F << u"dclick Label_MoreLC"_s << 100.0F;
+    QTest::newRow("1 moves the bias slider") << 50.0F << u"dclick Label_MaxLess"_s << 0.0F;
+    QTest::newRow("10 moves the bias slider") << 50.0F << u"dclick Label_MaxMore"_s << 100.0F;
+    QTest::newRow("a single click does nothing") << 50.0F << u"click Label_MoreLC"_s << 50.0F;
+}
+
+void FormTest::biasShortcuts() {
+    QFETCH(float, start);
+    QFETCH(QString, action);
+    QFETCH(float, after);
+    QVERIFY(ShowAndActivate());
+    auto* bias = Child<FloatSlider>(u"TrackBar_Bias"_s);
+    bias->setValue(start);
+    QSignalSpy changes(bias, &FloatSlider::valueChanged);
+
+    Act(action);
+
+    QCOMPARE(bias->value(), after);
+    QCOMPARE(changes.count(), after == start ? 0 : 1);
+    QCOMPARE(bias->toolTip(), kBiasHint.arg(engine::RoundHalfEven(after)));
+    QCOMPARE(Child<FloatSlider>(u"TrackBar_MaxSameCase"_s)->value(), 5.0F);
+}
+
+void FormTest::endLabelsDeadInAlternating() {
+    QVERIFY(ShowAndActivate());
+    Click(u"RadioButton_Regular"_s);
+    for (const QString& label :
+         {u"Label_MoreUC"_s, u"Label_MoreLC"_s, u"Label_MaxLess"_s, u"Label_MaxMore"_s}) {
+        Act(u"dclick "_s + label);
+    }
+    QCOMPARE(Child<FloatSlider>(u"TrackBar_Bias"_s)->value(), 50.0F);
+}
+
+void FormTest::wumbleReadsEveryOption_data() {
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QList<int>>("ints");
+    QTest::addColumn<QList<double>>("reals");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("draws");
+
+    const QList<int> none;
+    const QList<double> noReals;
+    // Random mode at the ends of the bias range ignores the draws' values.
+    QTest::newRow("bias 0, all upper")
+        << u"Alpha Random StartRandom prevent bias=0"_s << none << noReals << u"Hello, World 42!"_s
+        << u"HELLO, WORLD 42!"_s << u"IIIIIIIIIII"_s;
+    QTest::newRow("bias 100, all lower")
+        << u"Alpha Random StartRandom prevent bias=100"_s << none << noReals
+        << u"Hello, World 42!"_s << u"hello, world 42!"_s << u"IIIIIIIIIII"_s;
+    QTest::newRow("numbers only, digits take their symbols")
+        << u"Numeric Random StartRandom bias=0"_s << none << noReals << u"ab 12 !\""_s
+        << u"ab \"# !\""_s << u"IIIII"_s;
+    QTest::newRow("both, symbols take their digits")
+        << u"AlphaNumeric Random StartRandom bias=100"_s << none << noReals << u"Ab 1#!"_s
+        << u"ab 120"_s << u"IIIIII"_s;
+    // A disabled start button still decides whether the start is drawn.
+    QTest::newRow("upper start in random mode: no start draw")
+        << u"Alpha Random StartUp bias=0"_s << none << noReals << u"ab"_s << u"AB"_s << u"II"_s;
+    QTest::newRow("empty text still draws the start")
+        << u"Alpha Random StartRandom"_s << none << noReals << u""_s << u""_s << u"I"_s;
+    QTest::newRow("nothing in scope: only the start draw")
+        << u"Alpha Random StartRandom"_s << none << noReals << u"123 !?"_s << u"123 !?"_s << u"I"_s;
+    // The bias goes to the engine unrounded: 12 < 12.5 draws lower case.
+    QTest::newRow("bias 12.5") << u"Alpha Random StartUp bias=12.5"_s << QList<int>{12, 13}
+                               << noReals << u"ab"_s << u"aB"_s << u"II"_s;
+    QTest::newRow("repeat prevented without a draw")
+        << u"Alpha Random StartUp prevent bias=50"_s << QList<int>{0} << noReals << u"aa"_s
+        << u"aA"_s << u"I"_s;
+    QTest::newRow("repeat allowed") << u"Alpha Random StartUp bias=50"_s << QList<int>{0} << noReals
+                                    << u"aa"_s << u"aa"_s << u"II"_s;
+    QTest::newRow("limit at 3") << u"Alpha Random StartUp limit max=3 bias=100"_s << none << noReals
+                                << u"abcdefghijk"_s << u"abCdefGhijK"_s << u"RIRIRRIRIRIRRIRIRIR"_s;
+    QTest::newRow("limit at 1 alternates") << u"Alpha Random StartUp limit max=1 bias=50"_s << none
+                                           << noReals << u"abcd"_s << u"AbCd"_s << u"RRRR"_s;
+    QTest::newRow("rising chance")
+        << u"Alpha Random StartUp limit ramp max=4 bias=100"_s << none << QList<double>{0.6}
+        << u"abcdefghi"_s << u"abCdeFghI"_s << u"RIRIRRIRIRRIRIR"_s;
+    QTest::newRow("rising chance without limit does nothing")
+        << u"Alpha Random StartUp ramp max=4 bias=100"_s << none << QList<double>{0.6}
+        << u"abcdefghi"_s << u"abcdefghi"_s << u"IIIIIIIII"_s;
+    // Alternating mode draws nothing but a random start.
+    QTest::newRow("alternating from upper") << u"Alpha Regular StartUp limit"_s << none << noReals
+                                            << u"hello world"_s << u"HeLlO WoRlD"_s << u""_s;
+    QTest::newRow("alternating from lower") << u"Alpha Regular StartLow"_s << none << noReals
+                                            << u"hello world"_s << u"hElLo wOrLd"_s << u""_s;
+    QTest::newRow("alternating, start drawn 49: lower")
+        << u"Alpha Regular StartRandom"_s << QList<int>{49} << noReals << u"abcd"_s << u"aBcD"_s
+        << u"I"_s;
+    QTest::newRow("alternating, start drawn 50: upper")
+        << u"Alpha Regular StartRandom"_s << QList<int>{50} << noReals << u"abcd"_s << u"AbCd"_s
+        << u"I"_s;
+    QTest::newRow("alternating numbers")
+        << u"Numeric Regular StartUp"_s << none << noReals << u"1234"_s << u"1#3%"_s << u""_s;
+    QTest::newRow("alternating over a line break")
+        << u"Alpha Regular StartUp"_s << none << noReals << u"ab\ncd"_s << u"Ab\r\nCd"_s << u""_s;
+}
+
+void FormTest::wumbleReadsEveryOption() {
+    QFETCH(QString, options);
+    QFETCH(QList<int>, ints);
+    QFETCH(QList<double>, reals);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, draws);
+    QVERIFY(ShowAndActivate());
+    Choose(options);
+    SetText(input);
+    random_->ints = ints;
+    random_->reals = reals;
+
+    Click(u"Button_Wumble"_s);
+
+    QCOMPARE(Text(), output);
+    QCOMPARE(random_->log, draws);
+}
+
+// Steps: "set <text>", "wumble", "unwumble", "reverse"; Wumble runs at bias 0,
+// so it makes every letter upper case.
+void FormTest::commandSequences_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+
+    const QString exotic = u"a\u00A0b\u2028c\td"_s + QChar(0xD800) + u"e\u200Df\uFDD0"_s;
+    const QString exoticUpper = u"A\u00A0B\u2028C\tD"_s + QChar(0xD800) + u"E\u200DF\uFDD0"_s;
+
+    QTest::newRow("Unwumble before any Wumble keeps the text")
+        << QStringList{u"set Hello"_s, u"unwumble"_s} << u"Hello"_s;
+    QTest::newRow("Unwumble undoes Wumble")
+        << QStringList{u"set Hello"_s, u"wumble"_s, u"unwumble"_s} << u"Hello"_s;
+    QTest::newRow("Unwumble twice")
+        << QStringList{u"set Hello"_s, u"wumble"_s, u"unwumble"_s, u"unwumble"_s} << u"Hello"_s;
+    QTest::newRow("Reverse is undone with the Wumble")
+        << QStringList{u"set Hello"_s, u"wumble"_s, u"reverse"_s, u"unwumble"_s} << u"Hello"_s;
+    QTest::newRow("Reverse then Unwumble brings back the last Wumble's text")
+        << QStringList{u"set Hello"_s, u"wumble"_s, u"set world"_s, u"reverse"_s, u"unwumble"_s}
+        << u"Hello"_s;
+    QTest::newRow("second Wumble saves the changed text")
+        << QStringList{u"set Hello"_s, u"wumble"_s, u"wumble"_s, u"unwumble"_s} << u"HELLO"_s;
+    QTest::newRow("an empty saved text is restored")
+        << QStringList{u"wumble"_s, u"set typed later"_s, u"unwumble"_s} << u""_s;
+    QTest::newRow("Wumble keeps every other unit")
+        << QStringList{u"set "_s + exotic, u"wumble"_s} << exoticUpper;
+    QTest::newRow("Unwumble gives back every unit")
+        << QStringList{u"set "_s + exotic, u"wumble"_s, u"unwumble"_s} << exotic;
+    QTest::newRow("Reverse twice restores a text without breaks")
+        << QStringList{u"set "_s + exotic, u"reverse"_s, u"reverse"_s} << exotic;
+}
+
+void FormTest::commandSequences() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+    Choose(u"Alpha Random StartUp bias=0"_s);
+    for (const QString& step : steps) {
+        if (step.startsWith(u"set ")) {
+            SetText(step.mid(4));
+        } else {
+            Click(u"Button_"_s + step.at(0).toUpper() + step.mid(1));
+        }
+    }
+    QCOMPARE(Text(), expected);
+}
+
+void FormTest::reverse_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("empty") << u""_s << u""_s;
+    QTest::newRow("one unit") << u"a"_s << u"a"_s;
+    QTest::newRow("abc") << u"abc"_s << u"cba"_s;
+    QTest::newRow("special spaces") << u"a\u00A0b\u2028c\t"_s << u"\tc\u2028b\u00A0a"_s;
+    QTest::newRow("lone surrogate") << QChar(0xD800) + u"ab"_s << u"ba"_s + QChar(0xD800);
+    // The engine keeps a pair of surrogates and a CR LF in their order.
+    QTest::newRow("surrogate pair") << u"x\U0001F600y"_s << u"y\U0001F600x"_s;
+    QTest::newRow("line break") << u"ab\r\ncd"_s << u"dc\r\nba"_s;
+    QTest::newRow("break at the start moves to the end") << u"\r\nab"_s << u"ba\r\n"_s;
+}
+
+void FormTest::reverse() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    SetText(input);
+    Click(u"Button_Reverse"_s);
+    QCOMPARE(Text(), output);
+}
+
+void FormTest::copy_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("clipboard");
+
+    QTest::newRow("empty box leaves the clipboard") << u""_s << u"held before"_s;
+    QTest::newRow("lines joined by CR LF") << u"ab\ncd\rx\r\n"_s << u"ab\r\ncd\r\nx\r\n"_s;
+    QTest::newRow("units untouched") << u"a\u00A0b\u2028\t\uFDD1\u200D"_s + QChar(0xDC00)
+                                     << u"a\u00A0b\u2028\t\uFDD1\u200D"_s + QChar(0xDC00);
+}
+
+void FormTest::copy() {
+    QFETCH(QString, text);
+    QFETCH(QString, clipboard);
+    QApplication::clipboard()->setText(u"held before"_s);
+    SetText(text);
+    auto* memo = Child<TextBox>(u"Memo_Text"_s);
+
+    Click(u"Button_Copy"_s);
+
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    if (!text.isEmpty()) {
+        QCOMPARE(QApplication::clipboard()->mimeData()->formats(), QStringList{u"text/plain"_s});
+    }
+    QCOMPARE(memo->textCursor().selectionStart(), 0);
+    QCOMPARE(memo->textCursor().selectionEnd(), memo->document()->characterCount() - 1);
+}
+
+void FormTest::viewStaysAfterCommand_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Wumble") << u"Button_Wumble"_s;
+    QTest::newRow("Unwumble") << u"Button_Unwumble"_s;
+    QTest::newRow("Reverse") << u"Button_Reverse"_s;
+}
+
+void FormTest::viewStaysAfterCommand() {
+    QFETCH(QString, command);
+    QVERIFY(ShowAndActivate());
+    Choose(u"Alpha Random StartUp bias=0"_s);
+    auto* memo = Child<TextBox>(u"Memo_Text"_s);
+    SetText(Lines(400, u"line"_s));
+    Click(u"Button_Wumble"_s);
+    SetText(Lines(400, u"word"_s));  // so that every command changes the text
+    QTextCursor caret = memo->textCursor();
+    caret.setPosition(3000);
+    memo->setTextCursor(caret);
+    memo->verticalScrollBar()->setValue(200);
+    const QString before = Text();
+
+    Click(command);
+
+    QVERIFY(Text() != before);
+    QCOMPARE(memo->verticalScrollBar()->value(), 200);
+    QCOMPARE(memo->textCursor().position(), 3000);
+}
+
+void FormTest::longTextShowsWaitCursor_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("waitCursor");
+
+    for (const QString& command : {u"Button_Wumble"_s, u"Button_Unwumble"_s, u"Button_Reverse"_s}) {
+        QTest::addRow("%s, long", qPrintable(command)) << command << 300'000 << true;
+        QTest::addRow("%s, short", qPrintable(command)) << command << 1'000 << false;
+    }
+}
+
+void FormTest::longTextShowsWaitCursor() {
+    QFETCH(QString, command);
+    QFETCH(int, length);
+    QFETCH(bool, waitCursor);
+    Choose(u"Alpha Random StartUp bias=0"_s);
+    auto* memo = Child<TextBox>(u"Memo_Text"_s);
+    const QString text = QString(length, u'a');
+    SetText(text);
+    Click(u"Button_Wumble"_s);  // gives Unwumble something to bring back
+    SetText(text + u'b');
+    // The text box changes while the command runs: look at the cursor then.
+    bool seen = false;
+    connect(memo, &QPlainTextEdit::textChanged, this, [&seen] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen = cursor && cursor->shape() == Qt::WaitCursor;
+    });
+
+    Click(command);
+
+    QCOMPARE(seen, waitCursor);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void FormTest::geometryAtDesignedSize_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+
+    QTest::newRow("top bar") << u"Layout_Top"_s << QRect(0, 5, 721, 128);
+    QTest::newRow("text area") << u"Layout_Text"_s << QRect(0, 133, 721, 563);
+    QTest::newRow("logo column") << u"Layout_Logo"_s << QRect(621, 5, 100, 128);
+    QTest::newRow("logo bottom") << u"Layout_LogoBottom"_s << QRect(621, 111, 100, 22);
+    QTest::newRow("Exit") << u"Button_Exit"_s << QRect(631, 111, 80, 22);
+    QTest::newRow("side logo") << u"Image_SideLogo"_s << QRect(621, 5, 100, 101);
+    QTest::newRow("text box") << u"Memo_Text"_s << QRect(5, 138, 711, 553);
+    QTest::newRow("faded logo") << u"Image_FadedLogo"_s << QRect(0, 153, 721, 523);
+    QTest::newRow("Wumble") << u"Button_Wumble"_s << QRect(8, 5, 80, 22);
+    QTest::newRow("Letters Only") << u"RadioButton_Alpha"_s << QRect(104, 25, 105, 19);
+    QTest::newRow("bias slider") << u"TrackBar_Bias"_s << QRect(160, 110, 100, 20);
+    QTest::newRow("Random Case") << u"RadioButton_StartRandom"_s << QRect(500, 65, 97, 19);
+}
+
+void FormTest::geometryAtDesignedSize() {
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QVERIFY(ShowAndActivate());
+    QCOMPARE(form_->size(), QSize(721, 696));
+    QCOMPARE(InClientArea(Child(name)), rect);
+}
+
+void FormTest::resizingMovesOnlyDockedParts() {
+    QVERIFY(ShowAndActivate());
+    QWidget* top = Child(u"Layout_Top"_s);
+    QHash<QString, QRect> placed;
+    for (QWidget* control : top->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->objectName() != u"Layout_Logo")
+            placed.insert(control->objectName(), InClientArea(control));
+    }
+    QVERIFY(placed.size() > 25);
+
+    form_->resize(1000, 800);
+
+    for (auto it = placed.cbegin(); it != placed.cend(); ++it) {
+        QVERIFY2(InClientArea(Child(it.key())) == it.value(), qPrintable(it.key()));
+    }
+    QCOMPARE(InClientArea(Child(u"Layout_Top"_s)), QRect(0, 5, 1000, 128));
+    QCOMPARE(InClientArea(Child(u"Layout_Logo"_s)), QRect(900, 5, 100, 128));
+    QCOMPARE(InClientArea(Child(u"Button_Exit"_s)), QRect(910, 111, 80, 22));
+    QCOMPARE(InClientArea(Child(u"Image_SideLogo"_s)), QRect(900, 5, 100, 101));
+    QCOMPARE(InClientArea(Child(u"Memo_Text"_s)), QRect(5, 138, 990, 657));
+    QCOMPARE(InClientArea(Child(u"Image_FadedLogo"_s)), QRect(0, 153, 1000, 627));
+}
+
+void FormTest::fadedLogoLetsTheMouseThrough() {
+    QVERIFY(ShowAndActivate());
+    auto* memo = Child<TextBox>(u"Memo_Text"_s);
+    auto* logo = Child(u"Image_FadedLogo"_s);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(logo->graphicsEffect());
+    QVERIFY(effect);
+    QCOMPARE(effect->opacity(), 0.03);
+    // The logo lies above the text box...
+    QVERIFY(logo->parentWidget() == memo->parentWidget());
+    const QWidgetList siblings =
+        memo->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QVERIFY(siblings.indexOf(logo) > siblings.indexOf(memo));
+    // ...yet a click in the middle of both reaches the text box.
+    SetText(u"some words to click into"_s);
+    Child(u"Button_Wumble"_s)->setFocus();
+    const QPoint middle(360, 400);
+    QVERIFY(memo->isAncestorOf(form_->childAt(middle)));
+    QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, middle);
+    QVERIFY(memo->hasFocus());
+}
+
+void FormTest::tabOrder() {
+    const QStringList expected = {u"Button_Wumble"_s,
+                                  u"Button_Copy"_s,
+                                  u"RadioButton_Alpha"_s,
+                                  u"RadioButton_Numeric"_s,
+                                  u"RadioButton_AlphaNumeric"_s,
+                                  u"RadioButton_Random"_s,
+                                  u"RadioButton_Regular"_s,
+                                  u"RadioButton_StartUp"_s,
+                                  u"RadioButton_StartLow"_s,
+                                  u"Button_Exit"_s,
+                                  u"Button_Unwumble"_s,
+                                  u"TrackBar_Bias"_s,
+                                  u"Button_ResetBias"_s,
+                                  u"Button_Reverse"_s,
+                                  u"CheckBox_PreventRepeats"_s,
+                                  u"CheckBox_RampChange"_s,
+                                  u"CheckBox_LimitCase"_s,
+                                  u"TrackBar_MaxSameCase"_s,
+                                  u"RadioButton_StartRandom"_s,
+                                  u"Memo_Text"_s};
+    QStringList chain;
+    QWidget* widget = Child(expected.first());
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != Child(expected.first()) && chain.size() < 100);
+    QCOMPARE(chain, expected);
+}
+
+void FormTest::hints_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+
+    const auto row = [](const QString& name, const QString& hint) {
+        QTest::newRow(qPrintable(name)) << name << hint;
+    };
+    row(u"RadioButton_Alpha"_s, u"Wumble only alphabetic characters"_s);
+    row(u"RadioButton_AlphaNumeric"_s, u"Wumble both alphabetic and numeric characters"_s);
+    row(u"RadioButton_Numeric"_s, u"Wumble only numeric and shift-numeric characters"_s);
+    row(u"RadioButton_Random"_s, u"Set uppercase and lowercase randomly"_s);
+    row(u"RadioButton_Regular"_s, u"Alternate uppercase and lowercase"_s);
+    row(u"RadioButton_StartUp"_s, u"First character of results will be uppercase"_s);
+    row(u"RadioButton_StartLow"_s, u"First character of results will be lowercase"_s);
+    row(u"RadioButton_StartRandom"_s, u""_s);
+    row(u"Button_Wumble"_s, u"Change case of letters"_s);
+    row(u"Button_Copy"_s, u"Select all and copy to clipboard"_s);
+    row(u"Button_Exit"_s, u"Close ZudeZarevod (don't forget to save your text)"_s);
+    row(u"Button_Unwumble"_s, u"Undo"_s);
+    row(u"Button_ResetBias"_s, u"Reset case bias slider to 50%"_s);
+    row(u"Button_Reverse"_s, u""_s);
+    row(u"Image_SideLogo"_s, u"Created by Quillmarsh Software - https://quillmarsh.example"_s);
+    row(u"Label_MoreUC"_s, u"Resulting letters are more likely to be uppercase"_s);
+    row(u"Label_MoreLC"_s, u"Resulting letters are more likely to be lowercase"_s);
+    row(u"Label_MaxLess"_s, u"Resulting letters are more likely to be uppercase"_s);
+    row(u"Label_MaxMore"_s, u"Resulting letters are more likely to be lowercase"_s);
+    row(u"Label_Bias"_s, u"What case is more likely from random choice"_s);
+    row(u"Label_MaxCase"_s, u"What case is more likely from random choice"_s);
+    row(u"Label_What"_s, u""_s);
+    row(u"CheckBox_PreventRepeats"_s, u""_s);
+    row(u"CheckBox_RampChange"_s, u""_s);
+    row(u"CheckBox_LimitCase"_s, u""_s);
+    row(u"Memo_Text"_s, u"Enter or paste text to be wumbled here"_s);
+}
+
+void FormTest::hints() {
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    QCOMPARE(Child(name)->toolTip(), hint);
+}
+
+void FormTest::defaults() {
+    QCOMPARE(form_->windowTitle(), u"Zude Zarevod - by Quillmarsh Software"_s);
+    QVERIFY(!form_->windowIcon().isNull());
+    QCOMPARE(Text(), u""_s);
+
+    const QHash<QString, bool> checked = {
+        {u"RadioButton_Alpha"_s, true},         {u"RadioButton_Numeric"_s, false},
+        {u"RadioButton_AlphaNumeric"_s, false}, {u"RadioButton_Random"_s, true},
+        {u"RadioButton_Regular"_s, false},      {u"RadioButton_StartUp"_s, false},
+        {u"RadioButton_StartLow"_s, false},     {u"RadioButton_StartRandom"_s, true},
+        {u"CheckBox_PreventRepeats"_s, true},   {u"CheckBox_LimitCase"_s, false},
+        {u"CheckBox_RampChange"_s, false}};
+    for (auto it = checked.cbegin(); it != checked.cend(); ++it) {
+        QVERIFY2(Child<QAbstractButton>(it.key())->isChecked() == it.value(), qPrintable(it.key()));
+    }
+
+    const QHash<QString, QStringList> groups = {
+        {u"WumbleOptions"_s,
+         {u"RadioButton_Alpha"_s, u"RadioButton_Numeric"_s, u"RadioButton_AlphaNumeric"_s}},
+        {u"ChangeType"_s, {u"RadioButton_Random"_s, u"RadioButton_Regular"_s}},
+        {u"ChangeStart"_s,
+         {u"RadioButton_StartUp"_s, u"RadioButton_StartLow"_s, u"RadioButton_StartRandom"_s}}};
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        auto* group = form_->findChild<QButtonGroup*>(it.key());
+        QVERIFY2(group && group->exclusive(), qPrintable(it.key()));
+        QStringList members;
+        for (const QAbstractButton* button : group->buttons()) members << button->objectName();
+        members.sort();
+        QStringList expected = it.value();
+        expected.sort();
+        QCOMPARE(members, expected);
+    }
+
+    auto* bias = Child<FloatSlider>(u"TrackBar_Bias"_s);
+    QCOMPARE(bias->minimum(), 0.0F);
+    QCOMPARE(bias->maximum(), 100.0F);
+    QCOMPARE(bias->step(), 0.0F);
+    QCOMPARE(bias->value(), 50.0F);
+    auto* max = Child<FloatSlider>(u"TrackBar_MaxSameCase"_s);
+    QCOMPARE(max->minimum(), 1.0F);
+    QCOMPARE(max->maximum(), 10.0F);
+    QCOMPARE(max->step(), 1.0F);
+    QCOMPARE(max->value(), 5.0F);
+}
+
+void FormTest::fonts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pixelSize");  // 0: the style's default size
+    QTest::addColumn<bool>("bold");
+
+    for (const QString& heading : {u"Label_What"_s, u"Label_How"_s, u"Label_Start"_s,
+                                   u"Label_RandomOptions"_s, u"Label_Bias"_s, u"Label_MaxCase"_s}) {
+        QTest::newRow(qPrintable(heading)) << heading << 14 << true;
+    }
+    QTest::newRow("Label_MaxLess") << u"Label_MaxLess"_s << 0 << true;
+    QTest::newRow("Label_MaxMore") << u"Label_MaxMore"_s << 0 << true;
+    QTest::newRow("Label_MoreUC") << u"Label_MoreUC"_s << 0 << false;
+    QTest::newRow("Memo_Text") << u"Memo_Text"_s << 18 << false;
+}
+
+void FormTest::fonts() {
+    QFETCH(QString, name);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    const QFont font = Child(name)->font();
+    if (pixelSize > 0) {
+        QCOMPARE(font.pixelSize(), pixelSize);
+    } else {
+        QCOMPARE(QFontInfo(font).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
+    }
+    QCOMPARE(font.bold(), bold);
+}
+
+void FormTest::exitClosesTheWindow() {
+    QVERIFY(ShowAndActivate());
+    Click(u"Button_Exit"_s);
+    QVERIFY(!form_->isVisible());
+}
+
+QTEST_MAIN(FormTest)
+#include "FormTest.moc"

@@ -1,0 +1,198 @@
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+#include "TextBox.h"
+
+using namespace Qt::StringLiterals;
+
+// The text box is where a user's text lives; every command reads and writes
+// it through text() and setText(), so these must neither lose nor change a
+// unit beyond the line rules.
+class TextBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineRules_data();
+    void lineRules();
+    void unitsSurvive_data();
+    void unitsSurvive();
+    void frameMarkersStayCharacters();
+    void typingBesideAStandInIsNotMistaken();
+    void equalTextChangesNothing_data();
+    void equalTextChangesNothing();
+    void replacingIsOneUndoStep();
+    void viewStaysWhereItWas_data();
+    void viewStaysWhereItWas();
+};
+
+void TextBoxTest::lineRules_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("readBack");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("empty") << u""_s << u""_s << 1;
+    QTest::newRow("one line") << u"abc"_s << u"abc"_s << 1;
+    QTest::newRow("CR LF") << u"a\r\nb"_s << u"a\r\nb"_s << 2;
+    QTest::newRow("lone CR") << u"a\rb"_s << u"a\r\nb"_s << 2;
+    QTest::newRow("lone LF") << u"a\nb"_s << u"a\r\nb"_s << 2;
+    QTest::newRow("U+2029") << u"a\u2029b"_s << u"a\r\nb"_s << 2;
+    QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << u"a\r\n\r\nb"_s << 3;
+    QTest::newRow("CR CR LF is two breaks") << u"a\r\r\nb"_s << u"a\r\n\r\nb"_s << 3;
+    QTest::newRow("ends in CR LF") << u"a\r\n"_s << u"a\r\n"_s << 2;
+    QTest::newRow("ends in lone LF") << u"a\n"_s << u"a"_s << 1;
+    QTest::newRow("ends in lone CR") << u"a\r"_s << u"a"_s << 1;
+    QTest::newRow("ends in U+2029") << u"a\u2029"_s << u"a"_s << 1;
+    QTest::newRow("ends in two LF") << u"a\n\n"_s << u"a\r\n"_s << 2;
+    QTest::newRow("only CR LF") << u"\r\n"_s << u"\r\n"_s << 2;
+    QTest::newRow("only LF") << u"\n"_s << u""_s << 1;
+    QTest::newRow("starts with LF") << u"\nab"_s << u"\r\nab"_s << 2;
+    QTest::newRow("NUL dropped") << u"a\0b"_s << u"ab"_s << 1;
+    QTest::newRow("only NUL") << u"\0\0"_s << u""_s << 1;
+    QTest::newRow("NUL inside CR LF") << u"a\r\0\nb"_s << u"a\r\nb"_s << 2;
+    QTest::newRow("NUL after final LF") << u"a\n\0"_s << u"a"_s << 1;
+    QTest::newRow("NUL after final CR LF") << u"a\r\n\0"_s << u"a\r\n"_s << 2;
+}
+
+void TextBoxTest::lineRules() {
+    QFETCH(QString, given);
+    QFETCH(QString, readBack);
+    QFETCH(int, lines);
+    TextBox box;
+    box.setText(given);
+    QCOMPARE(box.text(), readBack);
+    QCOMPARE(box.document()->blockCount(), lines);
+    QCOMPARE(TextBox::Normalised(given), readBack);
+}
+
+// Units that QTextEdit's plain-text export or QTextCursor's insertion would
+// alter: they must read back exactly.
+void TextBoxTest::unitsSurvive_data() {
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no-break space") << u"a\u00A0b"_s;
+    QTest::newRow("line separator") << u"a\u2028b"_s;
+    QTest::newRow("tab") << u"a\tb\t"_s;
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + u"x"_s;
+    QTest::newRow("lone low surrogate") << u"x"_s + QChar(0xDC00);
+    QTest::newRow("swapped pair") << QString(QChar(0xDE00)) + QChar(0xD83D);
+    QTest::newRow("surrogate pair") << u"x\U0001F600y"_s;
+    QTest::newRow("zero-width joiner") << u"\U0001F469\u200D\U0001F4BB"_s;
+    QTest::newRow("byte order mark first") << u"\uFEFFabc"_s;
+    QTest::newRow("object replacement") << u"a\uFFFCb"_s;
+    QTest::newRow("noncharacter FFFF") << u"a\uFFFFb"_s;
+    QTest::newRow("stand-in unit typed by the user") << u"a\uFDD2b"_s;
+    QTest::newRow("C0 and C1 controls") << u"\u0001\u000B\u000C\u001F\u007F\u0085"_s;
+    QTest::newRow("mixed over lines")
+        << u"\u00A0\tx\u2028\r\n\uFDD0\u00A0\r\n\r\n\U0001F600\u200D"_s;
+}
+
+void TextBoxTest::unitsSurvive() {
+    QFETCH(QString, text);
+    TextBox box;
+    box.setText(text);
+    QCOMPARE(box.text(), text);
+}
+
+// QTextCursor takes U+FDD0 and U+FDD1 for frame markers and would split the
+// line at each; they must stay characters of their line, next to each other
+// and next to line breaks too.
+void TextBoxTest::frameMarkersStayCharacters() {
+    const QString text = u"\uFDD0a\uFDD1\uFDD1\uFDD0\r\n\uFDD1\r\nb\uFDD2\uFDD0"_s;
+    TextBox box;
+    box.setText(text);
+    QCOMPARE(box.text(), text);
+    QCOMPARE(box.document()->blockCount(), 3);
+    QCOMPARE(box.document()->firstBlock().length(), 6);  // five units and the break
+}
+
+void TextBoxTest::typingBesideAStandInIsNotMistaken() {
+    TextBox box;
+    box.setText(u"\uFDD0"_s);
+    box.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&box, u"xy"_s);
+    QCOMPARE(box.text(), u"\uFDD0xy"_s);
+}
+
+void TextBoxTest::equalTextChangesNothing_data() {
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("given");
+
+    QTest::newRow("same text") << u"ab\r\ncd"_s << u"ab\r\ncd"_s;
+    QTest::newRow("reads back the same") << u"ab\r\ncd"_s << u"ab\ncd\n"_s;
+    QTest::newRow("empty over empty") << u""_s << u""_s;
+    QTest::newRow("only NUL over empty") << u""_s << u"\0"_s;
+}
+
+void TextBoxTest::equalTextChangesNothing() {
+    QFETCH(QString, present);
+    QFETCH(QString, given);
+    TextBox box;
+    box.setText(present);
+    QTextCursor caret = box.textCursor();
+    caret.setPosition(qMin(2, present.size()));
+    box.setTextCursor(caret);
+    const int undoSteps = box.document()->availableUndoSteps();
+    QSignalSpy changes(box.document(), &QTextDocument::contentsChange);
+
+    box.setText(given);
+
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(box.document()->availableUndoSteps(), undoSteps);
+    QCOMPARE(box.textCursor().position(), qMin(2, present.size()));
+}
+
+void TextBoxTest::replacingIsOneUndoStep() {
+    TextBox box;
+    box.setText(u"first\r\nlines"_s);
+    box.setText(u"second\r\n\uFDD0"_s);
+    box.undo();
+    QCOMPARE(box.text(), u"first\r\nlines"_s);
+    box.redo();
+    QCOMPARE(box.text(), u"second\r\n\uFDD0"_s);
+}
+
+// A command rewrites the whole text; the view must not jump to the start.
+void TextBoxTest::viewStaysWhereItWas_data() {
+    QTest::addColumn<int>("newLines");
+    QTest::addColumn<int>("expectedTop");  // -1: the new text's bottom
+    QTest::addColumn<bool>("caretKept");
+
+    QTest::newRow("same length") << 300 << 150 << true;
+    QTest::newRow("longer") << 600 << 150 << true;
+    QTest::newRow("shorter than the view's place") << 40 << -1 << false;
+}
+
+void TextBoxTest::viewStaysWhereItWas() {
+    QFETCH(int, newLines);
+    QFETCH(int, expectedTop);
+    QFETCH(bool, caretKept);
+
+    const auto lines = [](int count, const QString& word) {
+        QStringList list;
+        for (int i = 0; i < count; ++i) list << u"%1 %2"_s.arg(word).arg(i);
+        return list.join(u"\r\n"_s);
+    };
+    TextBox box;
+    box.resize(300, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setText(lines(300, u"line"_s));
+    QTextCursor caret = box.textCursor();
+    caret.setPosition(2000);
+    caret.setPosition(2005, QTextCursor::KeepAnchor);
+    box.setTextCursor(caret);
+    box.verticalScrollBar()->setValue(150);
+
+    box.setText(lines(newLines, u"LINE"_s));
+
+    const int top = expectedTop >= 0 ? expectedTop : box.verticalScrollBar()->maximum();
+    QCOMPARE(box.verticalScrollBar()->value(), top);
+    const int last = box.document()->characterCount() - 1;
+    QCOMPARE(box.textCursor().anchor(), caretKept ? 2000 : last);
+    QCOMPARE(box.textCursor().position(), caretKept ? 2005 : last);
+}
+
+QTEST_MAIN(TextBoxTest)
+#include "TextBoxTest.moc"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+class QStyleOptionSlider;
+
+// A horizontal slider whose minimum, maximum, step and value are 32-bit
+// floats. With a step of 0 it holds any real value of its range, so a value of
+// 12.5 set from code stays 12.5; with a step it holds only minimum + k * step.
+// valueChanged is emitted on every change of the value, whether the user or
+// code made it, and never when a new value equals the present one.
+class FloatSlider : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(float minimum READ minimum WRITE setMinimum)
+    Q_PROPERTY(float maximum READ maximum WRITE setMaximum)
+    Q_PROPERTY(float step READ step WRITE setStep)
+    Q_PROPERTY(float value READ value WRITE setValue NOTIFY valueChanged USER true)
+public:
+    explicit FloatSlider(QWidget* parent = nullptr);
+
+    [[nodiscard]] float minimum() const { return minimum_; }
+    [[nodiscard]] float maximum() const { return maximum_; }
+    [[nodiscard]] float step() const { return step_; }
+    [[nodiscard]] float value() const { return value_; }
+
+    // A maximum below the minimum is raised to it (and a minimum above the
+    // maximum lowers nothing: the maximum follows it up). The value is pulled
+    // back into the range and onto the step.
+    void setMinimum(float minimum);
+    void setMaximum(float maximum);
+    void setStep(float step);  // 0 or less: no step
+    void setValue(float value);
+
+    // The amount one arrow key moves the value: the step, or a hundredth of
+    // the range when there is none.
+    [[nodiscard]] float singleStep() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+signals:
+    void valueChanged(float value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    [[nodiscard]] float Constrained(float value) const;
+    void Reconstrain();
+    void initStyleOption(QStyleOptionSlider* option) const;
+    [[nodiscard]] QRect HandleRect() const;
+    // The value whose handle would have its left edge at the x given.
+    [[nodiscard]] float ValueAtHandleLeft(int x) const;
+
+    float minimum_ = 0.0F;
+    float maximum_ = 100.0F;
+    float step_ = 0.0F;
+    float value_ = 0.0F;
+    bool dragging_ = false;
+    int dragOffset_ = 0;  // from the handle's left edge to the mouse
+    bool hoverHandle_ = false;
+};

@@ -1,0 +1,322 @@
+#include "Unit1.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
+
+#include "DockLayout.h"
+
+namespace {
+
+// From this many UTF-16 units on, a command shows the wait cursor while it
+// runs; below it the command ends before anyone could see the cursor change.
+constexpr qsizetype kLongText = 100'000;
+
+// Shows the wait cursor for its lifetime when the text is long. The event loop
+// is not run: the cursor changes when the window system next looks.
+class WaitCursor {
+public:
+    explicit WaitCursor(qsizetype units) : shown_(units >= kLongText) {
+        if (shown_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (shown_) QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool shown_;
+};
+
+// Both sides hold UTF-16 code units; the copies move them one for one, so no
+// byte order mark, unpaired surrogate or noncharacter is interpreted.
+engine::Text ToEngine(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+QString FromEngine(const engine::Text& text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// Outside any namespace: the macro declares the registration function in the
+// namespace it stands in.
+static void InitResources() { Q_INIT_RESOURCE(zudezarevod); }
+
+TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent), random_(random) {
+    // The pictures live in a static library, whose resource registration the
+    // linker would otherwise drop.
+    InitResources();
+    setupUi(this);
+    ApplyDesignedLook();
+    DockContainers();
+    // Connected only now, so that the designed slider values set while the
+    // window was built raise no change events.
+    ConnectHandlers();
+    CentreOnScreen();
+    FormCreate();
+}
+
+void TForm1::ApplyDesignedLook() {
+    // A .ui font carries point sizes only; the designed sizes are pixels.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        const QVariant pixels = widget->property("fontPixelSize");
+        if (!pixels.isValid()) continue;
+        QFont font = widget->font();
+        font.setPixelSize(pixels.toInt());
+        widget->setFont(font);
+    }
+    CondenseTopBarTexts();
+    // The headings fit their text, and let the mouse through to whatever is
+    // beneath them.
+    for (QLabel* heading : {Label_What, Label_How, Label_Start, Label_RandomOptions}) {
+        heading->resize(heading->sizeHint().width(), heading->height());
+        heading->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // A watermark over the text: every mouse action goes to the text box.
+    auto* fade = new QGraphicsOpacityEffect(Image_FadedLogo);
+    fade->setOpacity(0.03);
+    Image_FadedLogo->setGraphicsEffect(fade);
+    Image_FadedLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// The top bar's places and sizes were drawn for a narrow interface face. With
+// a wider default face (DejaVu Sans, the default of many Linux desktops) the
+// headings would run into one another and the option texts would be cut off.
+// Rather than move anything, the top bar's texts are narrowed, all by the same
+// amount and only as far as needed; with a face as narrow as the one the
+// layout was drawn for, nothing changes.
+void TForm1::CondenseTopBarTexts() {
+    struct Room {
+        QWidget* control;
+        QString text;
+        int width;  // what the text may take up
+    };
+    constexpr int kGap = 6;  // between a heading and the next one to its right
+    std::vector<Room> rooms;
+    const auto room = [&](QWidget* control, const QString& text, int width) {
+        rooms.push_back({control, text, width});
+    };
+    const auto textWidth = [](const QWidget* control, const QString& text) {
+        return control->fontMetrics().horizontalAdvance(text);
+    };
+    for (QAbstractButton* option : std::initializer_list<QAbstractButton*>{
+             RadioButton_Alpha, RadioButton_AlphaNumeric, RadioButton_Numeric, RadioButton_Random,
+             RadioButton_Regular, RadioButton_StartUp, RadioButton_StartLow,
+             RadioButton_StartRandom, CheckBox_PreventRepeats, CheckBox_RampChange,
+             CheckBox_LimitCase}) {
+        // Whatever the indicator and its spacing take is not the text's.
+        const int indicator = option->sizeHint().width() - textWidth(option, option->text());
+        room(option, option->text(), option->width() - indicator);
+    }
+    for (QPushButton* button : {Button_Wumble, Button_Unwumble, Button_Reverse, Button_Copy,
+                                Button_ResetBias, Button_Exit}) {
+        room(button, button->text(), button->width() - 8);
+    }
+    for (QLabel* label : std::initializer_list<QLabel*>{
+             Label_MoreUC, Label_MoreLC, Label_Bias, Label_MaxCase, Label_MaxLess, Label_MaxMore}) {
+        room(label, label->text(), label->contentsRect().width());
+    }
+    // A heading reaches as far as the next heading or the logo column.
+    room(Label_What, Label_What->text(), Label_How->x() - Label_What->x() - kGap);
+    room(Label_How, Label_How->text(), Label_RandomOptions->x() - Label_How->x() - kGap);
+    room(Label_RandomOptions, Label_RandomOptions->text(),
+         Label_Start->x() - Label_RandomOptions->x() - kGap);
+    room(Label_Start, Label_Start->text(), Layout_Logo->x() - Label_Start->x() - kGap);
+
+    const auto fits = [&](int stretch) {
+        return std::all_of(rooms.cbegin(), rooms.cend(), [stretch](const Room& r) {
+            QFont font = r.control->font();
+            font.setStretch(stretch);
+            return QFontMetrics(font).horizontalAdvance(r.text) <= r.width;
+        });
+    };
+    constexpr int kNarrowest = 75;  // beyond this a face is no longer pleasant to read
+    int stretch = QFont::Unstretched;
+    while (stretch > kNarrowest && !fits(stretch)) --stretch;
+    if (stretch == QFont::Unstretched) return;
+    for (const Room& r : rooms) {
+        QFont font = r.control->font();
+        font.setStretch(stretch);
+        r.control->setFont(font);
+    }
+}
+
+void TForm1::DockContainers() {
+    using Dock = DockLayout::Dock;
+    auto* form = new DockLayout(this);
+    // No minimum size: the window may be made as small as the user likes.
+    form->setSizeConstraint(QLayout::SetNoConstraint);
+    form->addWidget(Layout_Top, Dock::Top, QMargins(0, 5, 0, 0));
+    form->addWidget(Layout_Text, Dock::Client);
+
+    auto* top = new DockLayout(Layout_Top);
+    top->addWidget(Layout_Logo, Dock::Right);
+
+    auto* logo = new DockLayout(Layout_Logo);
+    logo->addWidget(Layout_LogoBottom, Dock::Bottom, QMargins(0, 5, 0, 0));
+    logo->addWidget(Image_SideLogo, Dock::Client);
+
+    auto* text = new DockLayout(Layout_Text);
+    text->addWidget(Memo_Text, Dock::Client, QMargins(5, 5, 5, 5));
+    text->addWidget(Image_FadedLogo, Dock::Contents, QMargins(0, 20, 0, 20));
+}
+
+void TForm1::ConnectHandlers() {
+    connect(Button_Exit, &QPushButton::clicked, this, &TForm1::Button_ExitClick);
+    connect(Button_Copy, &QPushButton::clicked, this, &TForm1::Button_CopyClick);
+    connect(Button_Wumble, &QPushButton::clicked, this, &TForm1::Button_WumbleClick);
+    connect(Button_Unwumble, &QPushButton::clicked, this, &TForm1::Button_UnwumbleClick);
+    connect(Button_Reverse, &QPushButton::clicked, this, &TForm1::Button_ReverseClick);
+    connect(Button_ResetBias, &QPushButton::clicked, this, &TForm1::Button_ResetBiasClick);
+
+    // Checking either button of the group toggles RadioButton_Regular, so this
+    // one connection follows every switch of the type of change.
+    connect(RadioButton_Regular, &QRadioButton::toggled, this, &TForm1::RadioButton_RegularClick);
+    connect(RadioButton_Random, &DoubleClickRadioButton::doubleClicked, this,
+            &TForm1::RadioButton_RegularClick);
+
+    connect(CheckBox_LimitCase, &QCheckBox::toggled, this, &TForm1::CheckBox_LimitCaseChange);
+    connect(CheckBox_LimitCase, &QCheckBox::clicked, this, &TForm1::CheckBox_LimitCaseChange);
+
+    connect(TrackBar_Bias, &FloatSlider::valueChanged, this, &TForm1::TrackBar_BiasChange);
+    connect(TrackBar_MaxSameCase, &FloatSlider::valueChanged, this,
+            &TForm1::TrackBar_MaxSameCaseChange);
+
+    // The end labels of both sliders move the bias slider.
+    connect(Label_MoreUC, &DoubleClickLabel::doubleClicked, this, &TForm1::Label_MoreUCDblClick);
+    connect(Label_MaxLess, &DoubleClickLabel::doubleClicked, this, &TForm1::Label_MoreUCDblClick);
+    connect(Label_MoreLC, &DoubleClickLabel::doubleClicked, this, &TForm1::Label_MoreLCDblClick);
+    connect(Label_MaxMore, &DoubleClickLabel::doubleClicked, this, &TForm1::Label_MoreLCDblClick);
+}
+
+void TForm1::CentreOnScreen() {
+    if (const QScreen* display = screen()) {
+        move(display->availableGeometry().center() - rect().center());
+    }
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(event);
+}
+
+void TForm1::FormCreate() {
+    BiasHintBase = TrackBar_Bias->toolTip();
+    TrackBar_BiasChange();
+    MaxSameCaseHintBase = TrackBar_MaxSameCase->toolTip();
+    TrackBar_MaxSameCaseChange();
+}
+
+void TForm1::FormActivate() { UpdateControlStates(); }
+
+void TForm1::UpdateControlStates() {
+    // Each step may read a state that an earlier step has just set.
+    Label_Start->setEnabled(RadioButton_Regular->isChecked());
+    for (QWidget* control : {RadioButton_StartLow, RadioButton_StartUp, RadioButton_StartRandom}) {
+        control->setEnabled(Label_Start->isEnabled());
+    }
+    Label_RandomOptions->setEnabled(!RadioButton_Regular->isChecked());
+    for (QWidget* control : {CheckBox_LimitCase, CheckBox_PreventRepeats}) {
+        control->setEnabled(Label_RandomOptions->isEnabled());
+    }
+    CheckBox_RampChange->setEnabled(CheckBox_LimitCase->isChecked() &&
+                                    CheckBox_LimitCase->isEnabled());
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Label_MaxCase, Label_MaxLess, Label_MaxMore, TrackBar_MaxSameCase, Label_Bias,
+             Label_MoreUC, Label_MoreLC, TrackBar_Bias, Button_ResetBias}) {
+        control->setEnabled(Label_RandomOptions->isEnabled());
+    }
+}
+
+void TForm1::RadioButton_RegularClick() { UpdateControlStates(); }
+
+void TForm1::CheckBox_LimitCaseChange() {
+    CheckBox_RampChange->setEnabled(CheckBox_LimitCase->isChecked());
+}
+
+void TForm1::TrackBar_BiasChange() {
+    TrackBar_Bias->setToolTip(QStringLiteral("%1 - %2%")
+                                  .arg(BiasHintBase)
+                                  .arg(engine::RoundHalfEven(TrackBar_Bias->value())));
+}
+
+void TForm1::TrackBar_MaxSameCaseChange() {
+    TrackBar_MaxSameCase->setToolTip(
+        QStringLiteral("%1 - %2 letters")
+            .arg(MaxSameCaseHintBase)
+            .arg(engine::RoundHalfEven(TrackBar_MaxSameCase->value())));
+}
+
+void TForm1::Button_ResetBiasClick() {
+    TrackBar_Bias->setValue((TrackBar_Bias->maximum() + TrackBar_Bias->minimum()) / 2.0F);
+}
+
+void TForm1::Label_MoreUCDblClick() { TrackBar_Bias->setValue(TrackBar_Bias->minimum()); }
+
+void TForm1::Label_MoreLCDblClick() { TrackBar_Bias->setValue(TrackBar_Bias->maximum()); }
+
+engine::CaseChangeOptions TForm1::ReadOptions() const {
+    // Every option is read whether or not its control is enabled just now.
+    using engine::CharScope;
+    using engine::StartCase;
+    return {
+        .Scope = RadioButton_Alpha->isChecked()     ? CharScope::Letters
+                 : RadioButton_Numeric->isChecked() ? CharScope::Numbers
+                                                    : CharScope::Both,
+        .Mode = RadioButton_Random->isChecked() ? engine::ChangeMode::Random
+                                                : engine::ChangeMode::Alternating,
+        .Start = RadioButton_StartLow->isChecked()      ? StartCase::Lower
+                 : RadioButton_StartRandom->isChecked() ? StartCase::RandomCase
+                                                        : StartCase::Upper,
+        .PreventRepeats = CheckBox_PreventRepeats->isChecked(),
+        .LimitSameCase = CheckBox_LimitCase->isChecked(),
+        .ProbabilityIncreases = CheckBox_RampChange->isChecked(),
+        .BiasValue = TrackBar_Bias->value(),
+        .BiasMin = TrackBar_Bias->minimum(),
+        .BiasMax = TrackBar_Bias->maximum(),
+        .MaxSameCase = TrackBar_MaxSameCase->value(),
+    };
+}
+
+void TForm1::Button_WumbleClick() {
+    const QString present = Memo_Text->text();
+    const WaitCursor wait(present.size());
+    const engine::Text text = ToEngine(present);
+    savedText_.Save(text);
+    const engine::CaseChangeOptions options = ReadOptions();
+    Memo_Text->setText(FromEngine(engine::ChangeCase(text, options, random_)));
+}
+
+void TForm1::Button_UnwumbleClick() {
+    // Before the first Wumble there is nothing to bring back, and writing the
+    // empty buffer would wipe out the user's text for good.
+    if (!savedText_.HasSaved()) return;
+    const WaitCursor wait(static_cast<qsizetype>(savedText_.Get().size()));
+    Memo_Text->setText(FromEngine(savedText_.Get()));
+}
+
+void TForm1::Button_ReverseClick() {
+    const QString present = Memo_Text->text();
+    const WaitCursor wait(present.size());
+    Memo_Text->setText(FromEngine(engine::ReverseText(ToEngine(present))));
+}
+
+void TForm1::Button_CopyClick() {
+    Memo_Text->selectAll();
+    // The document's own copy would turn no-break spaces into spaces; the
+    // clipboard gets the units exactly as the commands see them.
+    const QString text = Memo_Text->text();
+    if (text.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TForm1::Button_ExitClick() { close(); }
