@@ -121,8 +121,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.benchmark_name();
+            if (run.error_occurred) continue;
+            // With repetitions the median stands for the command; without, the one run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = run.run_name.function_name;
             const auto slash = name.find('/');
             times_[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
         }
@@ -148,7 +151,11 @@ private:
 
 int main(int argc, char** argv) {
     for (std::size_t millions : {1U, 50U}) {
-        const std::string suffix = "/" + std::to_string(millions) + "MB";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+        // "/" + std::to_string(...) at -O3.
+        std::string suffix = "/";
+        suffix += std::to_string(millions);
+        suffix += "MB";
         benchmark::RegisterBenchmark(("Copy" + suffix).c_str(), Copy, millions);
         benchmark::RegisterBenchmark(("Alternating" + suffix).c_str(), Alternating, millions);
         benchmark::RegisterBenchmark(("RandomAllOptions" + suffix).c_str(), RandomAllOptions,
