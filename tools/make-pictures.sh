@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the committed pictures in resources/ from the two SVG sources:
-#   logo.svg        -> logo-small.png (136 x 200), logo-large.png (1825 x 2683)
+#   logo.svg        -> logo-small.png (136 x 200), logo-small@2x.png (272 x 400, drawn
+#                      instead on high-density screens), logo-large.png (1825 x 2683)
 #   zudezarevod.svg -> icon-32.png (32 x 32), zudezarevod.ico (32 x 32, 16 colours)
 # Debian packages: librsvg2-bin (rsvg-convert), imagemagick (convert), optipng.
 # Run it after editing either SVG and commit the results; the build never runs it.
@@ -27,6 +28,7 @@ render_png() {
 }
 
 render_png "$res/logo.svg" 136 200 "$res/logo-small.png"
+render_png "$res/logo.svg" 272 400 "$res/logo-small@2x.png"
 render_png "$res/logo.svg" 1825 2683 "$res/logo-large.png"
 render_png "$res/zudezarevod.svg" 32 32 "$res/icon-32.png"
 
@@ -52,4 +54,4 @@ convert "$res/icon-32.png" \
     -delete 0 +swap -alpha off -compose CopyOpacity -composite \
     +dither -colors 16 "ICO:$res/zudezarevod.ico"
 
-echo "make-pictures: wrote logo-small.png logo-large.png icon-32.png zudezarevod.ico in $res"
+echo "make-pictures: wrote logo-small.png logo-small@2x.png logo-large.png icon-32.png zudezarevod.ico in $res"

@@ -1,5 +1,7 @@
 #include "FloatSlider.h"
 
+#include <QAccessibleValueChangeEvent>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,9 +18,58 @@ namespace {
 // enough that the handle lands on the nearest pixel for any sensible width.
 constexpr int kScale = 100000;
 
+// Qt describes its own sliders to assistive technology; a FloatSlider is no
+// QSlider, so it describes itself.
+class AccessibleFloatSlider : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleFloatSlider(FloatSlider* slider)
+        : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return QString::number(slider()->value());
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    // A screen reader is one more way for the user to move the slider, and
+    // the user cannot move a disabled one.
+    void setCurrentValue(const QVariant& value) override {
+        bool number = false;
+        const float v = value.toFloat(&number);
+        if (number && slider()->isEnabled()) slider()->setValue(v);
+    }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    // 0 when there is no step: any value between the ends may be set.
+    QVariant minimumStepSize() const override { return slider()->step(); }
+
+private:
+    FloatSlider* slider() const { return static_cast<FloatSlider*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleFloatSliderFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("FloatSlider") && object != nullptr && object->isWidgetType()) {
+        return new AccessibleFloatSlider(static_cast<FloatSlider*>(object));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 FloatSlider::FloatSlider(QWidget* parent) : QWidget(parent) {
+    // Once per process, before anyone can ask about a slider.
+    static const bool registered = [] {
+        QAccessible::installFactory(AccessibleFloatSliderFactory);
+        return true;
+    }();
+    Q_UNUSED(registered);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
@@ -50,14 +101,22 @@ void FloatSlider::setValue(float value) {
     if (constrained == value_) return;
     value_ = constrained;
     update();
+    AnnounceValue();
+}
+
+void FloatSlider::AnnounceValue() {
     emit valueChanged(value_);
+    // After the listeners, so that a screen reader asking at once finds the
+    // hint that goes with the new value.
+    QAccessibleValueChangeEvent event(this, value_);
+    QAccessible::updateAccessibility(&event);
 }
 
 void FloatSlider::Reconstrain() {
     const float constrained = Constrained(value_);
     if (constrained != value_) {
         value_ = constrained;
-        emit valueChanged(value_);
+        AnnounceValue();
     }
     update();
 }

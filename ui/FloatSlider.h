@@ -9,6 +9,10 @@ class QStyleOptionSlider;
 // 12.5 set from code stays 12.5; with a step it holds only minimum + k * step.
 // valueChanged is emitted on every change of the value, whether the user or
 // code made it, and never when a new value equals the present one.
+//
+// To assistive technology it is a slider with the value interface: a screen
+// reader reads the value, its range and step, hears of every change, and may
+// set the value, which then holds as if set from code.
 class FloatSlider : public QWidget {
     Q_OBJECT
     Q_PROPERTY(float minimum READ minimum WRITE setMinimum)
@@ -53,6 +57,8 @@ protected:
 private:
     [[nodiscard]] float Constrained(float value) const;
     void Reconstrain();
+    // Tells the listeners, then assistive technology, of the new value.
+    void AnnounceValue();
     void initStyleOption(QStyleOptionSlider* option) const;
     [[nodiscard]] QRect HandleRect() const;
     // The value whose handle would have its left edge at the x given.

@@ -1,30 +1,48 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 // Shows one picture scaled to fit the widget, keeping its proportions, centred.
-// The scaled copy is kept until the size or the screen's scale changes, so a
-// repaint (the faded logo is repainted with every caret blink beneath it)
+//
+// The picture is named by its path (a resource or a file). Pictures saved
+// beside it under the same name with "@2x" or "@3x" before the suffix, at that
+// many times its pixels, are drawn instead when the screen needs more pixels
+// than the plain picture has, so the picture stays sharp on high-density
+// screens. The plain picture sets the proportions and the size hint.
+//
+// Each file is decoded once per process and shared by every ImageBox showing
+// it. The scaled copy is kept until the size or the screen's scale changes, so
+// a repaint (the faded logo is repainted with every caret blink beneath it)
 // costs one blit.
+//
+// To assistive technology an ImageBox is a picture.
 class ImageBox : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QPixmap pixmap READ pixmap WRITE setPixmap)
+    Q_PROPERTY(QString source READ source WRITE setSource)
 public:
     explicit ImageBox(QWidget* parent = nullptr);
 
-    [[nodiscard]] QPixmap pixmap() const { return source_; }
-    void setPixmap(const QPixmap& pixmap);
+    [[nodiscard]] QString source() const { return source_; }
+    void setSource(const QString& path);
 
     [[nodiscard]] QSize sizeHint() const override;
 
     // Where the picture is drawn, in the widget's own coordinates.
     [[nodiscard]] QRect pictureRect() const;
 
+    // The picture that is scaled down (or, failing a large enough one, up) to
+    // cover the given number of device pixels: the smallest that has at least
+    // as many, else the largest there is.
+    [[nodiscard]] QImage pictureFor(QSize devicePixels) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap source_;
+    QString source_;
+    QImage picture_;
     QPixmap scaled_;
 };

@@ -244,16 +244,20 @@ void TForm1::CheckBox_LimitCaseChange() {
 }
 
 void TForm1::TrackBar_BiasChange() {
-    TrackBar_Bias->setToolTip(QStringLiteral("%1 - %2%")
-                                  .arg(BiasHintBase)
-                                  .arg(engine::RoundHalfEven(TrackBar_Bias->value())));
+    const QString hint = QStringLiteral("%1 - %2%")
+                             .arg(BiasHintBase)
+                             .arg(engine::RoundHalfEven(TrackBar_Bias->value()));
+    TrackBar_Bias->setToolTip(hint);
+    // A screen reader reads the hint as the description, and is told when it changes.
+    TrackBar_Bias->setAccessibleDescription(hint);
 }
 
 void TForm1::TrackBar_MaxSameCaseChange() {
-    TrackBar_MaxSameCase->setToolTip(
-        QStringLiteral("%1 - %2 letters")
-            .arg(MaxSameCaseHintBase)
-            .arg(engine::RoundHalfEven(TrackBar_MaxSameCase->value())));
+    const QString hint = QStringLiteral("%1 - %2 letters")
+                             .arg(MaxSameCaseHintBase)
+                             .arg(engine::RoundHalfEven(TrackBar_MaxSameCase->value()));
+    TrackBar_MaxSameCase->setToolTip(hint);
+    TrackBar_MaxSameCase->setAccessibleDescription(hint);
 }
 
 void TForm1::Button_ResetBiasClick() {
