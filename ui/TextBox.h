@@ -3,6 +3,9 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 // The multi-line text box. Its whole text, as the commands read and write it,
 // is its lines joined by CR LF, with every other unit kept exactly: QTextEdit's
 // own toPlainText() turns no-break spaces into spaces and U+2028 into line
@@ -15,19 +18,88 @@
 // QTextDocument also takes U+FDD0 and U+FDD1 for frame markers and would turn
 // them into line breaks; they are stored as a stand-in unit tagged with the
 // unit it stands for, and read back as that unit.
+//
+// History. Ctrl+Z takes back, and Ctrl+Shift+Z or Ctrl+Y redoes, typing as
+// the document records it and every whole-text change made through setText()
+// (the commands) as one step each; the context menu's Undo and Redo do the
+// same. A whole-text change rebuilds the document afresh, which is as fast as
+// QPlainTextEdit::setPlainText() and lets go of every old text the document
+// kept for its own undo; so, when it comes, the typing since the previous
+// whole-text change becomes one step of its own. The history keeps its newest
+// step however big, and older steps only while all the texts it holds for
+// them, the one on screen not counted, come to at most kHistoryUnits: with a
+// text of millions of units only the last change can be taken back. Redoing
+// typing that was taken back before a big step was taken back or redone is
+// not kept.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TextBox(QWidget* parent = nullptr);
+    ~TextBox() override;
+    TextBox(const TextBox&) = delete;
+    TextBox& operator=(const TextBox&) = delete;
 
+    // Kept from one call to the next while nobody edits, so reading a big
+    // text twice costs nothing the second time.
     [[nodiscard]] QString text() const;
 
     // Replaces the whole text as one undoable step. The caret, the selection
     // and the scroll position stay where they were, as far as the new text
     // reaches. A text that reads back equal to the present one changes
-    // nothing at all.
-    void setText(const QString& text);
+    // nothing at all. The units are copied once, after the old document is
+    // gone, so a caller may hand over a view of its own buffer.
+    void setText(QStringView text);
+
+    // Replaces the whole text with what make() returns for the present text,
+    // like setText(). The old document is let go of before make() runs, so
+    // that it and whatever make() builds are never held at once; the present
+    // text is put back as it was when make() returns it unchanged or throws.
+    // make() must not read the text box.
+    void ReplaceText(const std::function<QString(const QString& present)>& make);
 
     // The text that text() returns after setText(text).
-    [[nodiscard]] static QString Normalised(const QString& text);
+    [[nodiscard]] static QString Normalised(QStringView text);
+
+    // The whole-text steps the history holds, and the UTF-16 units of the
+    // texts it keeps for them, the text on screen not counted.
+    [[nodiscard]] int historySteps() const;
+    [[nodiscard]] qsizetype historyUnits() const;
+
+    static constexpr qsizetype kHistoryUnits = 4'000'000;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct History;
+    class StepItem;
+    struct View {
+        int anchor;
+        int position;
+        int top;
+        int left;
+    };
+
+    // Ctrl+Z (back) or Ctrl+Shift+Z, Ctrl+Y, and the context menu's entries.
+    void StepThroughHistory(bool back);
+    // Called by a history entry that the document takes back or redoes.
+    void ApplyStep(std::size_t index, bool back);
+    void Rebuild(const QString& text);
+    void ClearDocument();
+    void FillDocument(const QString& text);
+    // The history's side of a whole-text change: the typing since the last
+    // one becomes a step, then the change itself.
+    void FoldTyping(const QString& present);
+    void PushStep(const QString& present);
+    void TrimHistory();
+    [[nodiscard]] View CurrentView() const;
+    void RestoreView(const View& view);
+    [[nodiscard]] QString ReadDocument() const;
+
+    std::shared_ptr<History> history_;
+    // text() as last read or set, valid while the document's revision stays.
+    mutable QString text_;
+    mutable int textRevision_ = -1;
 };

@@ -34,8 +34,8 @@ private:
     bool shown_;
 };
 
-// Both sides hold UTF-16 code units; the copies move them one for one, so no
-// byte order mark, unpaired surrogate or noncharacter is interpreted.
+// Both sides hold UTF-16 code units; they move one for one, so no byte order
+// mark, unpaired surrogate or noncharacter is interpreted.
 engine::Text ToEngine(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
@@ -291,13 +291,18 @@ engine::CaseChangeOptions TForm1::ReadOptions() const {
     };
 }
 
+// The commands hand the text box a function that makes the new text: the box
+// lets go of its old document first, so that a big text is not held by it and
+// by the engine's copies at once.
+
 void TForm1::Button_WumbleClick() {
-    const QString present = Memo_Text->text();
-    const WaitCursor wait(present.size());
-    const engine::Text text = ToEngine(present);
-    savedText_.Save(text);
-    const engine::CaseChangeOptions options = ReadOptions();
-    Memo_Text->setText(FromEngine(engine::ChangeCase(text, options, random_)));
+    const WaitCursor wait(Memo_Text->text().size());
+    Memo_Text->ReplaceText([this](const QString& present) {
+        // The engine works on the saved copy itself rather than on one more.
+        savedText_.Save(ToEngine(present));
+        const engine::CaseChangeOptions options = ReadOptions();
+        return FromEngine(engine::ChangeCase(savedText_.Get(), options, random_));
+    });
 }
 
 void TForm1::Button_UnwumbleClick() {
@@ -305,13 +310,14 @@ void TForm1::Button_UnwumbleClick() {
     // empty buffer would wipe out the user's text for good.
     if (!savedText_.HasSaved()) return;
     const WaitCursor wait(static_cast<qsizetype>(savedText_.Get().size()));
-    Memo_Text->setText(FromEngine(savedText_.Get()));
+    Memo_Text->ReplaceText([this](const QString&) { return FromEngine(savedText_.Get()); });
 }
 
 void TForm1::Button_ReverseClick() {
-    const QString present = Memo_Text->text();
-    const WaitCursor wait(present.size());
-    Memo_Text->setText(FromEngine(engine::ReverseText(ToEngine(present))));
+    const WaitCursor wait(Memo_Text->text().size());
+    Memo_Text->ReplaceText([](const QString& present) {
+        return FromEngine(engine::ReverseText(ToEngine(present)));
+    });
 }
 
 void TForm1::Button_CopyClick() {

@@ -1,0 +1,268 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+#include "FloatSlider.h"
+#include "TextBox.h"
+#include "Unit1.h"
+#include "engine/Engine.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Lines(int count, const QString& word) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines << u"%1 %2"_s.arg(word).arg(i);
+    return lines.join(u"\r\n"_s);
+}
+
+// Prose-like text of about `units` units in lines, made quickly.
+QString BigText(qsizetype units) {
+    const QString line = u"The quick brown fox, 12 of them, jumps over the lazy dog.\r\n"_s;
+    return line.repeated(units / line.size() + 1).left(units);
+}
+
+}  // namespace
+
+// Ctrl+Z takes back, and Ctrl+Shift+Z or Ctrl+Y redoes, typing and the
+// commands alike, as keys pressed on the real text box of the real window.
+class HistoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void keysWalkTheHistory_data();
+    void keysWalkTheHistory();
+    void viewStaysWhenTakenBack();
+    void contextMenuTakesBackToo();
+    void bigTextKeepsTheLastChange();
+    void historyIsBounded_data();
+    void historyIsBounded();
+
+private:
+    template <class T = QWidget>
+    T* Child(const QString& name) const {
+        T* child = form_->findChild<T*>(name);
+        if (!child) qFatal("no control %s", qPrintable(name));
+        return child;
+    }
+    [[nodiscard]] TextBox* Memo() const { return Child<TextBox>(u"Memo_Text"_s); }
+    void Act(const QString& action);
+
+    std::unique_ptr<engine::DefaultRandomSource> random_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void HistoryTest::initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+void HistoryTest::init() {
+    random_ = std::make_unique<engine::DefaultRandomSource>(7);
+    form_ = std::make_unique<TForm1>(*random_);
+    // Random mode at bias 0 makes every letter upper case, whatever is drawn.
+    Child<QAbstractButton>(u"RadioButton_Alpha"_s)->setChecked(true);
+    Child<QAbstractButton>(u"RadioButton_Random"_s)->setChecked(true);
+    Child<FloatSlider>(u"TrackBar_Bias"_s)->setValue(0.0F);
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void HistoryTest::cleanup() {
+    form_.reset();
+    random_.reset();
+}
+
+// "type <text>", "Return", "Backspace", "wumble", "unwumble", "reverse", "Ctrl+Z",
+// "Ctrl+Shift+Z", "Ctrl+Y".
+void HistoryTest::Act(const QString& action) {
+    TextBox* memo = Memo();
+    if (action.startsWith(u"type ")) {
+        QTest::keyClicks(memo, action.mid(5));
+    } else if (action == u"Return") {
+        QTest::keyClick(memo, Qt::Key_Return);
+    } else if (action == u"Backspace") {
+        QTest::keyClick(memo, Qt::Key_Backspace);
+    } else if (action == u"Ctrl+Z") {
+        QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    } else if (action == u"Ctrl+Shift+Z") {
+        QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    } else if (action == u"Ctrl+Y") {
+        QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
+    } else {
+        QTest::mouseClick(Child(u"Button_"_s + action.at(0).toUpper() + action.mid(1)),
+                          Qt::LeftButton);
+    }
+}
+
+// Each action is followed by the text it must leave.
+void HistoryTest::keysWalkTheHistory_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("Wumble taken back and redone both ways")
+        << QStringList{u"type hello"_s, u"wumble"_s, u"Ctrl+Z"_s, u"Ctrl+Shift+Z"_s, u"Ctrl+Z"_s,
+                       u"Ctrl+Y"_s}
+        << QStringList{u"hello"_s, u"HELLO"_s, u"hello"_s, u"HELLO"_s, u"hello"_s, u"HELLO"_s};
+    QTest::newRow("typing and commands interleave")
+        << QStringList{u"type ab"_s, u"wumble"_s, u"type c"_s, u"Ctrl+Z"_s, u"Ctrl+Z"_s,
+                       u"Ctrl+Z"_s, u"Ctrl+Y"_s, u"Ctrl+Y"_s, u"Ctrl+Y"_s}
+        << QStringList{u"ab"_s, u"AB"_s, u"ABc"_s, u"AB"_s, u"ab"_s, u""_s, u"ab"_s, u"AB"_s,
+                       u"ABc"_s};
+    QTest::newRow("Reverse and Unwumble are steps too")
+        << QStringList{u"type ab"_s, u"wumble"_s, u"reverse"_s, u"unwumble"_s, u"Ctrl+Z"_s,
+                       u"Ctrl+Z"_s, u"Ctrl+Z"_s, u"Ctrl+Shift+Z"_s}
+        << QStringList{u"ab"_s, u"AB"_s, u"BA"_s, u"ab"_s, u"BA"_s, u"AB"_s, u"ab"_s, u"AB"_s};
+    QTest::newRow("Unwumble still brings back what Wumble saved")
+        << QStringList{u"type ab"_s, u"wumble"_s, u"type c"_s, u"Ctrl+Z"_s, u"unwumble"_s,
+                       u"Ctrl+Z"_s}
+        << QStringList{u"ab"_s, u"AB"_s, u"ABc"_s, u"AB"_s, u"ab"_s, u"AB"_s};
+    QTest::newRow("a new change ends what could be redone")
+        << QStringList{u"type ab"_s, u"wumble"_s, u"Ctrl+Z"_s, u"reverse"_s, u"Ctrl+Y"_s,
+                       u"Ctrl+Z"_s}
+        << QStringList{u"ab"_s, u"AB"_s, u"ab"_s, u"ba"_s, u"ba"_s, u"ab"_s};
+    QTest::newRow("typing after taking back ends the redo")
+        << QStringList{u"type ab"_s, u"wumble"_s, u"Ctrl+Z"_s, u"type x"_s, u"Ctrl+Y"_s,
+                       u"Ctrl+Z"_s, u"Ctrl+Z"_s}
+        << QStringList{u"ab"_s, u"AB"_s, u"ab"_s, u"abx"_s, u"abx"_s, u"ab"_s, u""_s};
+    QTest::newRow("line breaks come back")
+        << QStringList{u"type ab"_s, u"Return"_s, u"type cd"_s, u"reverse"_s, u"Ctrl+Z"_s,
+                       u"Ctrl+Y"_s}
+        << QStringList{u"ab"_s, u"ab\r\n"_s, u"ab\r\ncd"_s, u"dc\r\nba"_s, u"ab\r\ncd"_s,
+                       u"dc\r\nba"_s};
+    QTest::newRow("nothing to take back or redo")
+        << QStringList{u"Ctrl+Z"_s, u"Ctrl+Y"_s, u"type x"_s, u"Ctrl+Shift+Z"_s}
+        << QStringList{u""_s, u""_s, u"x"_s, u"x"_s};
+    QTest::newRow("a command that changes nothing is no step")
+        << QStringList{u"type 12"_s, u"wumble"_s, u"Ctrl+Z"_s}
+        << QStringList{u"12"_s, u"12"_s, u""_s};
+}
+
+void HistoryTest::keysWalkTheHistory() {
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, texts);
+    QCOMPARE(actions.size(), texts.size());
+    Memo()->setFocus();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        Act(actions[i]);
+        QVERIFY2(Memo()->text() == texts[i],
+                 qPrintable(u"after %1: \"%2\""_s.arg(actions[i], Memo()->text())));
+    }
+}
+
+// Taking back a command keeps the view, like the command did.
+void HistoryTest::viewStaysWhenTakenBack() {
+    TextBox* memo = Memo();
+    const QString before = Lines(400, u"line"_s);
+    memo->setText(before);
+    QTextCursor caret = memo->textCursor();
+    caret.setPosition(3000);
+    memo->setTextCursor(caret);
+    memo->verticalScrollBar()->setValue(200);
+
+    Act(u"wumble"_s);
+    const QString changed = memo->text();
+    QVERIFY(changed != before);
+    Act(u"Ctrl+Z"_s);
+    QCOMPARE(memo->text(), before);
+    QCOMPARE(memo->verticalScrollBar()->value(), 200);
+    QCOMPARE(memo->textCursor().position(), 3000);
+    Act(u"Ctrl+Y"_s);
+    QCOMPARE(memo->text(), changed);
+    QCOMPARE(memo->verticalScrollBar()->value(), 200);
+    QCOMPARE(memo->textCursor().position(), 3000);
+}
+
+void HistoryTest::contextMenuTakesBackToo() {
+    TextBox* memo = Memo();
+    memo->setText(u"menu"_s);
+    Act(u"wumble"_s);
+    QCOMPARE(memo->text(), u"MENU"_s);
+
+    for (const auto& [entry, expected] :
+         {std::pair{u"edit-undo"_s, u"menu"_s}, std::pair{u"edit-redo"_s, u"MENU"_s}}) {
+        const QPoint inside(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inside, memo->viewport()->mapToGlobal(inside));
+        QApplication::sendEvent(memo->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* action = menu->findChild<QAction*>(entry);
+        QVERIFY2(action && action->isEnabled(), qPrintable(entry));
+        action->trigger();
+        menu->close();
+        QCOMPARE(memo->text(), expected);
+    }
+}
+
+// A text bigger than the history may hold: only the last change can be taken
+// back, and the text box does so by building its document afresh.
+void HistoryTest::bigTextKeepsTheLastChange() {
+    TextBox* memo = Memo();
+    const QString big = BigText(TextBox::kHistoryUnits + 500'000);
+    memo->setText(big);
+    Act(u"wumble"_s);
+    const QString wumbled = memo->text();
+    QCOMPARE(wumbled, big.toUpper());
+    Act(u"reverse"_s);
+    const QString reversed = memo->text();
+    QCOMPARE(reversed.size(), big.size());
+    QCOMPARE(memo->historySteps(), 1);
+    QCOMPARE(memo->historyUnits(), big.size());
+
+    Act(u"Ctrl+Z"_s);
+    QVERIFY(memo->text() == wumbled);
+    Act(u"Ctrl+Z"_s);  // the Wumble's step is gone
+    QVERIFY(memo->text() == wumbled);
+    Act(u"Ctrl+Y"_s);
+    QVERIFY(memo->text() == reversed);
+    Act(u"Ctrl+Z"_s);
+    QVERIFY(memo->text() == wumbled);
+    // Unwumble brings back what Wumble saved, history or no history.
+    Act(u"unwumble"_s);
+    QVERIFY(memo->text() == big);
+}
+
+// The history holds its newest step however big, older ones only while what
+// it keeps for them fits; each step it holds can be taken back.
+void HistoryTest::historyIsBounded_data() {
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("small changes are all kept") << 50 << 100 << 50;
+    QTest::newRow("a hundred steps at most") << 150 << 10 << 100;
+    QTest::newRow("changes of a million units") << 8 << 1'000'000 << 4;
+    QTest::newRow("changes bigger than the bound") << 3 << int(TextBox::kHistoryUnits) + 1 << 1;
+}
+
+void HistoryTest::historyIsBounded() {
+    QFETCH(int, changes);
+    QFETCH(int, units);
+    QFETCH(int, steps);
+    TextBox box;
+    QStringList texts{QString()};
+    for (int i = 0; i < changes; ++i) {
+        // Each text differs from the one before in its first unit.
+        texts << QString(units, QChar(u'a' + i % 26));
+        box.setText(texts.last());
+    }
+    QCOMPARE(box.historySteps(), steps);
+    QVERIFY(box.historyUnits() <= std::max<qsizetype>(TextBox::kHistoryUnits, units));
+    for (int i = 1; i <= steps; ++i) {
+        box.undo();
+        QVERIFY2(box.text() == texts[changes - i], qPrintable(u"step %1"_s.arg(i)));
+    }
+    box.undo();
+    QVERIFY(box.text() == texts[changes - steps]);
+}
+
+QTEST_MAIN(HistoryTest)
+#include "HistoryTest.moc"
