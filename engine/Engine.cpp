@@ -411,45 +411,34 @@ std::int32_t RoundHalfEven(double x) {
 // ---------------------------------------------------------------------------
 // The case change
 
-Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource& random) {
-    StartCase resolved = options.Start == StartCase::Lower ? StartCase::Lower : StartCase::Upper;
-    if (options.Start == StartCase::RandomCase) {
-        resolved = random.NextInt(100) < 50 ? StartCase::Lower : StartCase::Upper;
-    }
-    if (options.Mode == ChangeMode::Random) return RandomCaseChange(text, options, random);
-    return AlternatingCaseChange(text, options.Scope, resolved);
-}
+namespace {
 
-Text RandomCaseChange(const Text& text, const CaseChangeOptions& options, RandomSource& random) {
+// The random mode in place, over a buffer already holding the text.
+void RandomInPlace(char16_t* data, std::size_t size, const CaseChangeOptions& options,
+                   RandomSource& random) {
     // Any other source gets exactly the same sequence of calls, one by one.
-    Text out(text);
     const RandomSetup setup(options);
     RandomState state;
     std::size_t from = 0;
     if (auto* own = dynamic_cast<DefaultRandomSource*>(&random)) {
         const FastWalk fast(setup);
-        while (fast.Applies() && from < out.size()) {
-            from = fast.Run(out.data(), from, out.size(), state, *own);
-            if (from < out.size()) {
-                RandomWalk(out.data(), from, from + 1, setup, state, *own);
+        while (fast.Applies() && from < size) {
+            from = fast.Run(data, from, size, state, *own);
+            if (from < size) {
+                RandomWalk(data, from, from + 1, setup, state, *own);
                 ++from;
             }
         }
     }
-    RandomWalk(out.data(), from, out.size(), setup, state, random);
-    return out;
+    RandomWalk(data, from, size, setup, state, random);
 }
 
-Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start) {
+void AlternatingInto(const char16_t* in, std::size_t size, char16_t* dst, CharScope scope,
+                     StartCase start) {
     const bool letters = scope == CharScope::Letters || scope == CharScope::Both;
     const bool numbers = scope == CharScope::Numbers || scope == CharScope::Both;
     // Index parity (0-based) whose positions take upper case.
     const std::size_t upperParity = start == StartCase::Lower ? 1 : 0;
-
-    Text out(text.size(), u'\0');
-    const char16_t* in = text.data();
-    char16_t* dst = out.data();
-    const std::size_t size = text.size();
     const std::uint16_t letterMask = letters ? 0xFFFF : 0;
     const std::uint16_t numberMask = numbers ? 0xFFFF : 0;
     // Branch-free 16-bit arithmetic on masks, in fixed blocks whose position
@@ -476,14 +465,53 @@ Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start) {
         for (std::size_t k = 0; k < kBlock; ++k) dst[i + k] = convert(in[i + k], upPattern[k]);
     }
     for (; i < size; ++i) dst[i] = convert(in[i], upPattern[i % kBlock]);
+}
+
+}  // namespace
+
+void ChangeCaseInto(std::u16string_view text, char16_t* out, const CaseChangeOptions& options,
+                    RandomSource& random) {
+    StartCase resolved = options.Start == StartCase::Lower ? StartCase::Lower : StartCase::Upper;
+    if (options.Start == StartCase::RandomCase) {
+        resolved = random.NextInt(100) < 50 ? StartCase::Lower : StartCase::Upper;
+    }
+    if (options.Mode == ChangeMode::Random) {
+        if (out != text.data() && !text.empty()) {
+            std::memmove(out, text.data(), text.size() * sizeof(char16_t));
+        }
+        RandomInPlace(out, text.size(), options, random);
+    } else {
+        AlternatingInto(text.data(), text.size(), out, options.Scope, resolved);
+    }
+}
+
+Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource& random) {
+    Text out(text);
+    ChangeCaseInto(out, out.data(), options, random);
+    return out;
+}
+
+Text RandomCaseChange(const Text& text, const CaseChangeOptions& options, RandomSource& random) {
+    Text out(text);
+    RandomInPlace(out.data(), out.size(), options, random);
+    return out;
+}
+
+Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start) {
+    Text out(text.size(), u'\0');
+    AlternatingInto(text.data(), text.size(), out.data(), scope, start);
     return out;
 }
 
 Text ReverseText(const Text& text) {
+    Text out(text.size(), u'\0');
+    ReverseTextInto(text, out.data());
+    return out;
+}
+
+void ReverseTextInto(std::u16string_view text, char16_t* dst) {
     const std::size_t size = text.size();
-    Text out(size, u'\0');
     const char16_t* in = text.data();
-    char16_t* dst = out.data();
 
     // Unit by unit first, in a loop simple enough to become vector shuffles.
     for (std::size_t i = 0; i < size; ++i) dst[size - 1 - i] = in[i];
@@ -502,7 +530,7 @@ Text ReverseText(const Text& text) {
         }
         return false;
     };
-    if (size < 2) return out;
+    if (size < 2) return;
     const std::size_t last = size - 1;  // a pair can start at 0 .. last - 1
     std::size_t j = 0;
     // Four units at a time, as one 64-bit word: most words hold neither an LF
@@ -520,11 +548,19 @@ Text ReverseText(const Text& text) {
         while (j < end) j += fixAt(j) ? 2 : 1;
     }
     while (j < last) j += fixAt(j) ? 2 : 1;
-    return out;
 }
 
-void SavedText::Save(Text text) {
-    text_ = std::move(text);
+void SavedText::Save(std::u16string_view text) {
+    // Into the buffer already held when it fits without holding much more
+    // than needed: saving a big text again then touches no fresh memory,
+    // whose first touch costs far more than the copy.
+    constexpr std::size_t kSlack = 1 << 16;
+    if (text_.capacity() > 2 * text.size() + kSlack) {
+        Text fitting(text);  // made before the old buffer goes: text may lie in it
+        text_.swap(fitting);
+    } else {
+        text_.assign(text);
+    }
     saved_ = true;
 }
 

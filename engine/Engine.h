@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -79,12 +80,20 @@ Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start);
 // characters outside the Basic Multilingual Plane survive the reversal.
 Text ReverseText(const Text& text);
 
+// The same two results written into a caller's buffer of text.size() units,
+// so that a caller holding its text in a buffer of another kind makes no
+// extra copy of a big text. ChangeCaseInto's buffer may be the text's own;
+// ReverseTextInto's must not overlap the text.
+void ChangeCaseInto(std::u16string_view text, char16_t* out, const CaseChangeOptions& options,
+                    RandomSource& random);
+void ReverseTextInto(std::u16string_view text, char16_t* out);
+
 // The one-level restore buffer behind "Unwumble": written only by Wumble, read
 // only by Unwumble. Empty until the first save; HasSaved() tells an empty
 // saved text apart from nothing saved yet.
 class SavedText {
 public:
-    void Save(Text text);
+    void Save(std::u16string_view text);
     [[nodiscard]] bool HasSaved() const noexcept { return saved_; }
     [[nodiscard]] const Text& Get() const noexcept { return text_; }
 

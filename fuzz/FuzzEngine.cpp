@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -110,6 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Check(own.NextInt(1 << 30) == generic.NextInt(1 << 30));
+    // The window's path: written into a buffer of its own, exactly sized, so
+    // that the sanitizer sees any unit written past the end.
+    {
+        engine::DefaultRandomSource again(seed);
+        std::vector<char16_t> buffer(text.size());
+        engine::ChangeCaseInto(text, buffer.data(), options, again);
+        Check(engine::Text(buffer.begin(), buffer.end()) == changed);
+        engine::ReverseTextInto(text, buffer.data());
+        Check(engine::Text(buffer.begin(), buffer.end()) == engine::ReverseText(text));
+    }
 
     for (auto start : {engine::StartCase::Upper, engine::StartCase::Lower}) {
         const engine::Text first = engine::AlternatingCaseChange(text, options.Scope, start);

@@ -11,6 +11,10 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -34,9 +38,21 @@ constexpr int kStandsFor = QTextFormat::UserProperty + 1;
 // Past this much old text, the step is applied by building the document
 // afresh instead.
 constexpr qsizetype kStoreSlack = 4'000'000;
-// Steps cost a little each time the document is rebuilt; a history of
-// thousands of one-letter changes is no use to anybody.
-constexpr std::size_t kHistoryStepLimit = 100;
+
+// glibc gives a block above its mmap threshold a mapping of its own, which
+// goes back to the system the moment the block is freed; but it raises the
+// threshold to the size of each such block freed, after which the buffers of
+// a big text come from the heap, where those freed in the middle stay
+// resident. How much the process then holds beyond its texts, by one or two
+// of them, depended on the order of past events. With a fixed threshold every
+// buffer of a big text has its mapping; the text box is what makes and drops
+// such buffers, so the first one made fixes it for the process.
+void KeepBigBuffersMapped() {
+#if defined(__GLIBC__)
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
+    Q_UNUSED(fixed);
+#endif
+}
 
 bool IsFrameMarker(char16_t c) { return c == kBeginningOfFrame || c == kEndOfFrame; }
 
@@ -54,18 +70,42 @@ void AppendFragment(QString& out, const QTextFragment& fragment) {
 // Already what the text box gives back: no NUL, no U+2029, every CR directly
 // followed by an LF and every LF directly preceded by a CR.
 bool IsNormal(QStringView text) {
-    const QChar* units = text.data();
+    const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = units[i].unicode();
-        if (c > kCR && c != kParagraphSeparator) continue;
-        if (c == kCR && i + 1 < size && units[i + 1].unicode() == kLF) {
-            ++i;
-        } else if (c == 0 || c == kCR || c == kLF || c == kParagraphSeparator) {
-            return false;
+    // Nearly every unit is none of those: they are looked at a block at a
+    // time, in a loop simple enough to become vector compares, and one by one
+    // only in a block that holds one.
+    constexpr qsizetype kBlock = 32;
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype end = std::min(size, i + kBlock);
+        bool special = false;
+        for (qsizetype j = i; j < end; ++j) {
+            special |= (units[j] <= kCR) | (units[j] == kParagraphSeparator);
+        }
+        if (!special) {
+            i = end;
+            continue;
+        }
+        for (; i < end; ++i) {
+            const char16_t c = units[i];
+            if (c > kCR && c != kParagraphSeparator) continue;
+            if (c == kCR && i + 1 < size && units[i + 1] == kLF) {
+                ++i;  // the pair's LF, even when it opens the next block
+            } else if (c == 0 || c == kCR || c == kLF || c == kParagraphSeparator) {
+                return false;
+            }
         }
     }
     return true;
+}
+
+bool HasFrameMarker(QStringView text) {
+    // No early way out, so that the loop becomes vector compares.
+    const char16_t* units = text.utf16();
+    bool found = false;
+    for (qsizetype i = 0; i < text.size(); ++i) found |= (units[i] & 0xFFFE) == kBeginningOfFrame;
+    return found;
 }
 
 // Inserts a text in the text box's form at the cursor. The document makes a
@@ -73,15 +113,13 @@ bool IsNormal(QStringView text) {
 // stand-ins, everything else as it is.
 void InsertUnits(QTextCursor& cursor, const QString& text) {
     const QTextCharFormat plainFormat;
-    const auto firstMarker = std::find_if(text.cbegin(), text.cend(),
-                                          [](QChar c) { return IsFrameMarker(c.unicode()); });
-    if (firstMarker == text.cend()) {
+    if (!HasFrameMarker(text)) {
         if (!text.isEmpty()) cursor.insertText(text, plainFormat);
         return;
     }
     const qsizetype size = text.size();
     qsizetype start = 0;
-    for (qsizetype i = firstMarker - text.cbegin(); i <= size; ++i) {
+    for (qsizetype i = 0; i <= size; ++i) {
         const char16_t c = i < size ? text[i].unicode() : 0;
         if (i < size && !IsFrameMarker(c)) continue;
         if (i > start) cursor.insertText(text.mid(start, i - start), plainFormat);
@@ -127,10 +165,10 @@ struct TextBox::History {
     // text on screen is old text kept for its undo.
     qsizetype storeUnits = 0;
 
-    bool rebuilding = false;  // the document drops its entries: keep the steps
-    bool muted = false;       // entries move on the document's stack without acting
-    bool deferLarge = false;  // a key or menu entry is stepping: it can rebuild
-    bool stepped = false;     // an entry of ours acted since the flag was cleared
+    bool rebuilding = false;          // the document drops its entries: keep the steps
+    bool muted = false;               // entries move on the document's stack without acting
+    bool deferLarge = false;          // a key or menu entry is stepping: it can rebuild
+    bool stepped = false;             // an entry of ours acted since the flag was cleared
     std::optional<QString> deferred;  // the text to rebuild with, when deferred
 
     // The units of the texts kept for one step. A step's after is the next
@@ -176,6 +214,7 @@ private:
 };
 
 TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent), history_(std::make_shared<History>()) {
+    KeepBigBuffersMapped();
     history_->box = this;
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int, int, int added) { history_->storeUnits += added; });
@@ -312,7 +351,7 @@ void TextBox::FoldTyping(const QString& present) {
 
 void TextBox::PushStep(const QString& present) {
     History& history = *history_;
-    history.steps.resize(history.applied);  // nothing taken back can be redone after this
+    history.steps.resize(history.applied);          // nothing taken back can be redone after this
     history.steps.push_back({present, QString()});  // its after is the text on screen
     history.applied = history.steps.size();
     TrimHistory();
@@ -331,7 +370,7 @@ void TextBox::TrimHistory() {
     // The newest step stays whatever it holds; older ones while they fit.
     std::size_t keep = 0;
     qsizetype held = 0;
-    for (std::size_t i = steps.size(); i-- > 0 && keep < kHistoryStepLimit;) {
+    for (std::size_t i = steps.size(); i-- > 0 && keep < kHistorySteps;) {
         const qsizetype units = history_->Held(i, steps.back().after);
         if (keep > 0 && held + units > kHistoryUnits) break;
         held += units;

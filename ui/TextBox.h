@@ -20,17 +20,20 @@
 // unit it stands for, and read back as that unit.
 //
 // History. Ctrl+Z takes back, and Ctrl+Shift+Z or Ctrl+Y redoes, typing as
-// the document records it and every whole-text change made through setText()
-// (the commands) as one step each; the context menu's Undo and Redo do the
-// same. A whole-text change rebuilds the document afresh, which is as fast as
-// QPlainTextEdit::setPlainText() and lets go of every old text the document
-// kept for its own undo; so, when it comes, the typing since the previous
-// whole-text change becomes one step of its own. The history keeps its newest
-// step however big, and older steps only while all the texts it holds for
-// them, the one on screen not counted, come to at most kHistoryUnits: with a
-// text of millions of units only the last change can be taken back. Redoing
-// typing that was taken back before a big step was taken back or redone is
-// not kept.
+// the document records it and each whole-text change (setText() and
+// ReplaceText(), which the commands use) as one step; the context menu's Undo
+// and Redo do the same. A whole-text change builds the document afresh, which
+// is as fast as QPlainTextEdit::setPlainText() and lets go of all the old text
+// the document kept for its own undo. So the typing since the previous
+// whole-text change becomes one step of its own, and typing that had been
+// taken back can no longer be redone. The history keeps its newest step
+// however big, older ones only while the texts it holds for them, the one on
+// screen not counted, come to at most kHistoryUnits, and never more than
+// kHistorySteps steps: with a text of millions of units only the last change
+// can be taken back, and the history never holds more than that one text.
+// Taking back or redoing a step leaves the replaced text in the document;
+// once that would pass a few million units, the step builds the document
+// afresh as well, with the same loss of typing taken back.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -65,7 +68,11 @@ public:
     [[nodiscard]] int historySteps() const;
     [[nodiscard]] qsizetype historyUnits() const;
 
+    // What the history may hold besides its newest step, in UTF-16 units, and
+    // the most steps it keeps: each costs a little whenever the document is
+    // built afresh.
     static constexpr qsizetype kHistoryUnits = 4'000'000;
+    static constexpr std::size_t kHistorySteps = 100;
 
 protected:
     bool event(QEvent* event) override;

@@ -36,9 +36,13 @@ private:
 
 // Both sides hold UTF-16 code units; they move one for one, so no byte order
 // mark, unpaired surrogate or noncharacter is interpreted.
-engine::Text ToEngine(const QString& text) {
+std::u16string_view ToEngine(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
+
+// The engine writes a command's result straight into the text box's new
+// text, so a big text is not copied once more on its way.
+char16_t* Units(QString& text) { return reinterpret_cast<char16_t*>(text.data()); }
 
 QString FromEngine(const engine::Text& text) {
     return QString(reinterpret_cast<const QChar*>(text.data()),
@@ -297,11 +301,12 @@ engine::CaseChangeOptions TForm1::ReadOptions() const {
 
 void TForm1::Button_WumbleClick() {
     const WaitCursor wait(Memo_Text->text().size());
-    Memo_Text->ReplaceText([this](const QString& present) {
-        // The engine works on the saved copy itself rather than on one more.
+    const engine::CaseChangeOptions options = ReadOptions();
+    Memo_Text->ReplaceText([this, options](const QString& present) {
         savedText_.Save(ToEngine(present));
-        const engine::CaseChangeOptions options = ReadOptions();
-        return FromEngine(engine::ChangeCase(savedText_.Get(), options, random_));
+        QString changed(present.size(), Qt::Uninitialized);
+        engine::ChangeCaseInto(ToEngine(present), Units(changed), options, random_);
+        return changed;
     });
 }
 
@@ -316,7 +321,9 @@ void TForm1::Button_UnwumbleClick() {
 void TForm1::Button_ReverseClick() {
     const WaitCursor wait(Memo_Text->text().size());
     Memo_Text->ReplaceText([](const QString& present) {
-        return FromEngine(engine::ReverseText(ToEngine(present)));
+        QString reversed(present.size(), Qt::Uninitialized);
+        engine::ReverseTextInto(ToEngine(present), Units(reversed));
+        return reversed;
     });
 }
 

@@ -1,15 +1,24 @@
 // Times the window's commands end to end on big texts, against the text box
 // itself: the floor is the same QPlainTextEdit given the same new text through
-// setPlainText. Prints per text and command the median time, the ratio to the
-// floor and the peak memory of the process above the idle window.
+// setPlainText(), and for Copy the clipboard call alone. A time runs from the
+// click to the text box laid out and painted, on the wall clock (a command
+// may put a second thread to work); each command and its floor take turns,
+// so that a slow spell of the machine hits both alike. Columns:
+//
+//   median ms, floor ms, ratio   the medians and the command's over the floor's
+//   peak MB     the process's peak resident memory while the command ran,
+//               above the idle window (which holds the bench's own copies of
+//               the texts already, so that only the window's share counts)
+//   rest MB     the same once the command is done
+//   floor pk    the peak while the floor ran, from the same starting state
 //
 // Each text runs in a child process of its own, so that what one text leaves
 // in the heap does not count against the next.
 //
 //   window_bench                 every text, then the monkey run in full
-//   window_bench --text NAME     one text only (1MB-lines, 10MB-lines, 1MB-line, 50MB-paste)
+//   window_bench --text NAME     one text (1MB-lines, 10MB-lines, 1MB-line, 50MB-paste)
 //   window_bench --quick         tiny texts, one repetition: only proves it runs
-//   window_bench --monkey        only the monkey run (ZUDEZAREVOD_MONKEY_SEED/_EVENTS apply)
+//   window_bench --monkey        the monkey alone (ZUDEZAREVOD_MONKEY_SEED, _EVENTS apply)
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -22,8 +31,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -39,13 +48,13 @@ namespace {
 // no break at all).
 QString MakeProse(qsizetype units, qsizetype lines) {
     static const char16_t* const kWords[] = {
-        u"the",    u"of",       u"and",   u"a",       u"to",      u"in",     u"was",
-        u"he",     u"that",     u"it",    u"her",     u"his",     u"she",    u"had",
-        u"with",   u"for",      u"you",   u"not",     u"on",      u"be",     u"at",
-        u"as",     u"said",     u"Mr.",   u"London",  u"letter",  u"river",  u"morning",
-        u"never",  u"little",   u"café",  u"quiet",   u"across",  u"harbour", u"1847",
-        u"12",     u"3rd",      u"Anna",  u"Élise",   u"ten",     u"carriage", u"would",
-        u"could",  u"thought",  u"between", u"2,500", u"hundred", u"Tuesday"};
+        u"the",   u"of",      u"and",     u"a",      u"to",      u"in",       u"was",
+        u"he",    u"that",    u"it",      u"her",    u"his",     u"she",      u"had",
+        u"with",  u"for",     u"you",     u"not",    u"on",      u"be",       u"at",
+        u"as",    u"said",    u"Mr.",     u"London", u"letter",  u"river",    u"morning",
+        u"never", u"little",  u"café",    u"quiet",  u"across",  u"harbour",  u"1847",
+        u"12",    u"3rd",     u"Anna",    u"Élise",  u"ten",     u"carriage", u"would",
+        u"could", u"thought", u"between", u"2,500",  u"hundred", u"Tuesday"};
     engine::DefaultRandomSource random(20261215);
     QString text;
     text.reserve(units);
@@ -76,7 +85,8 @@ qsizetype StatusKilobytes(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
     }
     return -1;
 }
@@ -95,9 +105,16 @@ double Median(std::vector<double> values) {
 
 // Random mode with every option on, letters and numbers both: the slowest
 // case change there is.
-const engine::CaseChangeOptions kEveryOption{engine::CharScope::Both, engine::ChangeMode::Random,
-                                             engine::StartCase::RandomCase, true, true, true,
-                                             50.0F, 0.0F, 100.0F, 5.0F};
+const engine::CaseChangeOptions kEveryOption{engine::CharScope::Both,
+                                             engine::ChangeMode::Random,
+                                             engine::StartCase::RandomCase,
+                                             true,
+                                             true,
+                                             true,
+                                             50.0F,
+                                             0.0F,
+                                             100.0F,
+                                             5.0F};
 
 struct TextCase {
     const char* name;
@@ -115,9 +132,9 @@ public:
         form_.show();
         memo_ = form_.findChild<TextBox*>(QStringLiteral("Memo_Text"));
         // Random mode with every option on, letters and numbers both.
-        for (const char* name : {"RadioButton_AlphaNumeric", "RadioButton_Random",
-                                 "CheckBox_PreventRepeats", "CheckBox_LimitCase",
-                                 "CheckBox_RampChange"}) {
+        for (const char* name :
+             {"RadioButton_AlphaNumeric", "RadioButton_Random", "CheckBox_PreventRepeats",
+              "CheckBox_LimitCase", "CheckBox_RampChange"}) {
             Button(name)->setChecked(true);
         }
         Settle();
@@ -182,9 +199,8 @@ public:
         Print("Wumble", Compare(c.repetitions, setText(input), click("Button_Wumble"),
                                 setText(input), giveFloor(wumbled)));
         // Unwumble puts back what the Wumble before it saved.
-        Print("Unwumble",
-              Compare(c.repetitions, steps({setText(input), click("Button_Wumble")}),
-                      click("Button_Unwumble"), setText(wumbled), giveFloor(input)));
+        Print("Unwumble", Compare(c.repetitions, steps({setText(input), click("Button_Wumble")}),
+                                  click("Button_Unwumble"), setText(wumbled), giveFloor(input)));
         Print("Reverse", Compare(c.repetitions, setText(input), click("Button_Reverse"),
                                  setText(input), giveFloor(reversed)));
         Print("Ctrl+Z", Compare(c.repetitions, steps({setText(input), click("Button_Wumble")}),
@@ -261,28 +277,22 @@ private:
         return result;
     }
 
-    // The time from the call to the text box laid out and painted: the CPU
-    // time of this thread, which is where all of it happens, so that other
-    // processes on the machine do not blur the figures.
+    // The time from the call to the text box laid out and painted.
     double Time(const std::function<void()>& act, bool settled = true) const {
-        const double start = ThreadMilliseconds();
+        const double start = Milliseconds();
         act();
         if (settled) Settle();
-        return ThreadMilliseconds() - start;
+        return Milliseconds() - start;
     }
 
-    static double ThreadMilliseconds() {
+    static double Milliseconds() {
         timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        clock_gettime(CLOCK_MONOTONIC, &now);
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     }
 
-    [[nodiscard]] double Peak() const {
-        return double(StatusKilobytes("VmHWM:") - idleKb_) / 1e3;
-    }
-    [[nodiscard]] double Rest() const {
-        return double(StatusKilobytes("VmRSS:") - idleKb_) / 1e3;
-    }
+    [[nodiscard]] double Peak() const { return double(StatusKilobytes("VmHWM:") - idleKb_) / 1e3; }
+    [[nodiscard]] double Rest() const { return double(StatusKilobytes("VmRSS:") - idleKb_) / 1e3; }
 
     static void Print(const char* command, const Comparison& c) {
         const double median = Median(c.times);
@@ -305,9 +315,9 @@ private:
 };
 
 const TextCase kCases[] = {
-    {"1MB-lines", "1 MB of prose in 20,000 lines", 1'000'000, 20'000, 9, false},
-    {"10MB-lines", "10 MB of prose in 200,000 lines", 10'000'000, 200'000, 5, false},
-    {"1MB-line", "1 MB of prose without a line break", 1'000'000, 1, 5, false},
+    {"1MB-lines", "1 MB of prose in 20,000 lines", 1'000'000, 20'000, 15, false},
+    {"10MB-lines", "10 MB of prose in 200,000 lines", 10'000'000, 200'000, 7, false},
+    {"1MB-line", "1 MB of prose without a line break", 1'000'000, 1, 7, false},
     {"50MB-paste", "50 MB of prose in 1,000,000 lines, pasted", 50'000'000, 1'000'000, 1, true},
 };
 
@@ -335,8 +345,23 @@ int RunMonkey() {
 
 }  // namespace
 
+// The monkey types and pastes units of every script; the fonts that lack a
+// script say so once each, which would bury the figures.
+QtMessageHandler otherMessages = nullptr;
+
+void QuietAboutMissingScripts(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (message.contains(QLatin1String("OpenType support missing"))) return;
+    if (otherMessages != nullptr) {
+        otherMessages(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    otherMessages = qInstallMessageHandler(QuietAboutMissingScripts);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QCoreApplication::arguments();

@@ -706,6 +706,44 @@ TEST(RandomModeRules, OwnSourceAndVirtualSourceAgree) {
     }
 }
 
+// Writing into a caller's buffer gives the very result the returning forms
+// give, in place as well as into another buffer, and writes nothing past the
+// text's length.
+TEST(IntoBuffer, SameResultsAsReturnedTexts) {
+    engine::DefaultRandomSource maker(4242);
+    constexpr char16_t kGuard = u'\uFFFF';
+    for (int round = 0; round < 60; ++round) {
+        CaseChangeOptions options = Defaults();
+        options.Mode = round % 2 == 0 ? ChangeMode::Random : ChangeMode::Alternating;
+        options.Scope = static_cast<CharScope>(maker.NextInt(3));
+        options.Start = static_cast<StartCase>(maker.NextInt(3));
+        options.PreventRepeats = maker.NextInt(2) == 1;
+        options.LimitSameCase = maker.NextInt(2) == 1;
+        options.ProbabilityIncreases = maker.NextInt(2) == 1;
+        const Text text = WellFormed(maker, static_cast<std::size_t>(maker.NextInt(3000)));
+        const auto seed = static_cast<std::uint64_t>(round) + 1;
+
+        engine::DefaultRandomSource returning(seed);
+        const Text expected = engine::ChangeCase(text, options, returning);
+        Text other(text.size() + 1, kGuard);
+        engine::DefaultRandomSource into(seed);
+        engine::ChangeCaseInto(text, other.data(), options, into);
+        EXPECT_EQ(other.back(), kGuard) << "round " << round;
+        other.pop_back();
+        EXPECT_TEXT_EQ(other, expected) << "round " << round;
+        Text inPlace = text;
+        engine::DefaultRandomSource again(seed);
+        engine::ChangeCaseInto(inPlace, inPlace.data(), options, again);
+        EXPECT_TEXT_EQ(inPlace, expected) << "round " << round;
+
+        Text reversed(text.size() + 1, kGuard);
+        engine::ReverseTextInto(text, reversed.data());
+        EXPECT_EQ(reversed.back(), kGuard) << "round " << round;
+        reversed.pop_back();
+        EXPECT_TEXT_EQ(reversed, engine::ReverseText(text)) << "round " << round;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The random source
 
@@ -764,6 +802,24 @@ TEST(SavedTextTest, TellsNothingSavedFromEmptySaved) {
     saved.Save(u"");
     EXPECT_TRUE(saved.HasSaved());
     EXPECT_TRUE(saved.Get().empty());
+}
+
+// A saved text reuses the buffer held or lets it go for a smaller one; either
+// way it holds exactly the units given, even when they lie in that buffer.
+TEST(SavedTextTest, HoldsExactlyWhatWasLastSaved) {
+    engine::SavedText saved;
+    const Text big(300'000, u'x');
+    const Text medium = Text(200'000, u'y') + u"\r\n" + char16_t{0xD83D};
+    saved.Save(big);
+    saved.Save(medium);
+    EXPECT_EQ(saved.Get(), medium);
+    saved.Save(big);
+    EXPECT_EQ(saved.Get(), big);
+    saved.Save(std::u16string_view(saved.Get()).substr(10, 5));  // shrinks
+    EXPECT_EQ(saved.Get(), Text(5, u'x'));
+    saved.Save(medium);
+    saved.Save(std::u16string_view(saved.Get()).substr(100'000));  // stays
+    EXPECT_EQ(saved.Get(), medium.substr(100'000));
 }
 
 }  // namespace

@@ -109,35 +109,35 @@ void HistoryTest::keysWalkTheHistory_data() {
     QTest::addColumn<QStringList>("texts");
 
     QTest::newRow("Wumble taken back and redone both ways")
-        << QStringList{u"type hello"_s, u"wumble"_s, u"Ctrl+Z"_s, u"Ctrl+Shift+Z"_s, u"Ctrl+Z"_s,
-                       u"Ctrl+Y"_s}
+        << QStringList{u"type hello"_s,   u"wumble"_s, u"Ctrl+Z"_s,
+                       u"Ctrl+Shift+Z"_s, u"Ctrl+Z"_s, u"Ctrl+Y"_s}
         << QStringList{u"hello"_s, u"HELLO"_s, u"hello"_s, u"HELLO"_s, u"hello"_s, u"HELLO"_s};
     QTest::newRow("typing and commands interleave")
         << QStringList{u"type ab"_s, u"wumble"_s, u"type c"_s, u"Ctrl+Z"_s, u"Ctrl+Z"_s,
-                       u"Ctrl+Z"_s, u"Ctrl+Y"_s, u"Ctrl+Y"_s, u"Ctrl+Y"_s}
-        << QStringList{u"ab"_s, u"AB"_s, u"ABc"_s, u"AB"_s, u"ab"_s, u""_s, u"ab"_s, u"AB"_s,
-                       u"ABc"_s};
+                       u"Ctrl+Z"_s,  u"Ctrl+Y"_s, u"Ctrl+Y"_s, u"Ctrl+Y"_s}
+        << QStringList{u"ab"_s, u"AB"_s, u"ABc"_s, u"AB"_s, u"ab"_s,
+                       u""_s,   u"ab"_s, u"AB"_s,  u"ABc"_s};
     QTest::newRow("Reverse and Unwumble are steps too")
-        << QStringList{u"type ab"_s, u"wumble"_s, u"reverse"_s, u"unwumble"_s, u"Ctrl+Z"_s,
-                       u"Ctrl+Z"_s, u"Ctrl+Z"_s, u"Ctrl+Shift+Z"_s}
+        << QStringList{u"type ab"_s, u"wumble"_s, u"reverse"_s, u"unwumble"_s,
+                       u"Ctrl+Z"_s,  u"Ctrl+Z"_s, u"Ctrl+Z"_s,  u"Ctrl+Shift+Z"_s}
         << QStringList{u"ab"_s, u"AB"_s, u"BA"_s, u"ab"_s, u"BA"_s, u"AB"_s, u"ab"_s, u"AB"_s};
     QTest::newRow("Unwumble still brings back what Wumble saved")
-        << QStringList{u"type ab"_s, u"wumble"_s, u"type c"_s, u"Ctrl+Z"_s, u"unwumble"_s,
-                       u"Ctrl+Z"_s}
+        << QStringList{u"type ab"_s, u"wumble"_s,   u"type c"_s,
+                       u"Ctrl+Z"_s,  u"unwumble"_s, u"Ctrl+Z"_s}
         << QStringList{u"ab"_s, u"AB"_s, u"ABc"_s, u"AB"_s, u"ab"_s, u"AB"_s};
     QTest::newRow("a new change ends what could be redone")
-        << QStringList{u"type ab"_s, u"wumble"_s, u"Ctrl+Z"_s, u"reverse"_s, u"Ctrl+Y"_s,
-                       u"Ctrl+Z"_s}
+        << QStringList{u"type ab"_s, u"wumble"_s, u"Ctrl+Z"_s,
+                       u"reverse"_s, u"Ctrl+Y"_s, u"Ctrl+Z"_s}
         << QStringList{u"ab"_s, u"AB"_s, u"ab"_s, u"ba"_s, u"ba"_s, u"ab"_s};
     QTest::newRow("typing after taking back ends the redo")
-        << QStringList{u"type ab"_s, u"wumble"_s, u"Ctrl+Z"_s, u"type x"_s, u"Ctrl+Y"_s,
-                       u"Ctrl+Z"_s, u"Ctrl+Z"_s}
+        << QStringList{u"type ab"_s, u"wumble"_s, u"Ctrl+Z"_s, u"type x"_s,
+                       u"Ctrl+Y"_s,  u"Ctrl+Z"_s, u"Ctrl+Z"_s}
         << QStringList{u"ab"_s, u"AB"_s, u"ab"_s, u"abx"_s, u"abx"_s, u"ab"_s, u""_s};
     QTest::newRow("line breaks come back")
-        << QStringList{u"type ab"_s, u"Return"_s, u"type cd"_s, u"reverse"_s, u"Ctrl+Z"_s,
-                       u"Ctrl+Y"_s}
-        << QStringList{u"ab"_s, u"ab\r\n"_s, u"ab\r\ncd"_s, u"dc\r\nba"_s, u"ab\r\ncd"_s,
-                       u"dc\r\nba"_s};
+        << QStringList{u"type ab"_s, u"Return"_s, u"type cd"_s,
+                       u"reverse"_s, u"Ctrl+Z"_s, u"Ctrl+Y"_s}
+        << QStringList{u"ab"_s,       u"ab\r\n"_s,   u"ab\r\ncd"_s,
+                       u"dc\r\nba"_s, u"ab\r\ncd"_s, u"dc\r\nba"_s};
     QTest::newRow("nothing to take back or redo")
         << QStringList{u"Ctrl+Z"_s, u"Ctrl+Y"_s, u"type x"_s, u"Ctrl+Shift+Z"_s}
         << QStringList{u""_s, u""_s, u"x"_s, u"x"_s};
@@ -190,7 +190,8 @@ void HistoryTest::contextMenuTakesBackToo() {
     for (const auto& [entry, expected] :
          {std::pair{u"edit-undo"_s, u"menu"_s}, std::pair{u"edit-redo"_s, u"MENU"_s}}) {
         const QPoint inside(10, 10);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, inside, memo->viewport()->mapToGlobal(inside));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, inside,
+                                memo->viewport()->mapToGlobal(inside));
         QApplication::sendEvent(memo->viewport(), &event);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
@@ -238,7 +239,8 @@ void HistoryTest::historyIsBounded_data() {
     QTest::addColumn<int>("steps");
 
     QTest::newRow("small changes are all kept") << 50 << 100 << 50;
-    QTest::newRow("a hundred steps at most") << 150 << 10 << 100;
+    QTest::newRow("no more steps than the limit")
+        << int(TextBox::kHistorySteps) + 50 << 10 << int(TextBox::kHistorySteps);
     QTest::newRow("changes of a million units") << 8 << 1'000'000 << 4;
     QTest::newRow("changes bigger than the bound") << 3 << int(TextBox::kHistoryUnits) + 1 << 1;
 }

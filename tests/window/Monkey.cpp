@@ -31,15 +31,22 @@ const char* const kRandomControls[] = {
     "Label_RandomOptions", "CheckBox_LimitCase", "CheckBox_PreventRepeats", "Label_MaxCase",
     "Label_MaxLess",       "Label_MaxMore",      "TrackBar_MaxSameCase",    "Label_Bias",
     "Label_MoreUC",        "Label_MoreLC",       "TrackBar_Bias",           "Button_ResetBias"};
-const char* const kAlwaysEnabled[] = {
-    "RadioButton_Alpha", "RadioButton_Numeric", "RadioButton_AlphaNumeric", "RadioButton_Random",
-    "RadioButton_Regular", "Button_Wumble", "Button_Unwumble", "Button_Reverse", "Button_Copy",
-    "Button_Exit", "Memo_Text"};
+const char* const kAlwaysEnabled[] = {"RadioButton_Alpha",
+                                      "RadioButton_Numeric",
+                                      "RadioButton_AlphaNumeric",
+                                      "RadioButton_Random",
+                                      "RadioButton_Regular",
+                                      "Button_Wumble",
+                                      "Button_Unwumble",
+                                      "Button_Reverse",
+                                      "Button_Copy",
+                                      "Button_Exit",
+                                      "Memo_Text"};
 const char* const kOptions[] = {
-    "RadioButton_Alpha",       "RadioButton_Numeric",     "RadioButton_AlphaNumeric",
-    "RadioButton_Random",      "RadioButton_Regular",     "RadioButton_StartUp",
-    "RadioButton_StartLow",    "RadioButton_StartRandom", "CheckBox_PreventRepeats",
-    "CheckBox_LimitCase",      "CheckBox_RampChange",     "Button_ResetBias"};
+    "RadioButton_Alpha",    "RadioButton_Numeric",     "RadioButton_AlphaNumeric",
+    "RadioButton_Random",   "RadioButton_Regular",     "RadioButton_StartUp",
+    "RadioButton_StartLow", "RadioButton_StartRandom", "CheckBox_PreventRepeats",
+    "CheckBox_LimitCase",   "CheckBox_RampChange",     "Button_ResetBias"};
 const char* const kCommands[] = {"Button_Wumble", "Button_Unwumble", "Button_Reverse",
                                  "Button_Copy"};
 // Steps for a slider, moves of the caret in the text box.
@@ -48,7 +55,8 @@ const Qt::Key kMoveKeys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,     Qt::Ke
 
 // What a person can type: printable units of several scripts.
 const QString kTypable = QStringLiteral(
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
+    "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"
     "\u00E9\u00DF\u00C6\u0436\u4E2D\u00A0");
 
 engine::Text ToUnits(const QString& text) {
@@ -287,7 +295,9 @@ private:
 
     void Paste() {
         const int roll = Below(100);
-        const int count = roll < 70 ? Below(65) : roll < 95 ? 64 + Below(2000) : 2000 + Below(18000);
+        const int count = roll < 70   ? Below(65)
+                          : roll < 95 ? 64 + Below(2000)
+                                      : 2000 + Below(18000);
         const QString units = RandomUnits(count);
         // A long text is pasted over rather than added to.
         const bool over = memo_->document()->characterCount() + count > kMostUnits;
@@ -336,11 +346,10 @@ private:
     }
 
     engine::CharScope Scope() const {
-        if (Child<QAbstractButton>("RadioButton_Alpha")->isChecked()) return engine::CharScope::Letters;
-        if (Child<QAbstractButton>("RadioButton_Numeric")->isChecked()) {
-            return engine::CharScope::Numbers;
-        }
-        return engine::CharScope::Both;
+        using engine::CharScope;
+        return Child<QAbstractButton>("RadioButton_Alpha")->isChecked()     ? CharScope::Letters
+               : Child<QAbstractButton>("RadioButton_Numeric")->isChecked() ? CharScope::Numbers
+                                                                            : CharScope::Both;
     }
 
     void Command(const char* name) {
@@ -389,9 +398,10 @@ private:
         for (qsizetype i = 0; i < before.size(); ++i) {
             const char16_t was = before[i].unicode();
             const char16_t now = after[i].unicode();
-            const bool kept = engine::IsInScope(was, scope)
-                                  ? now == engine::ToUpperCase(was) || now == engine::ToLowerCase(was)
-                                  : now == was;
+            const bool changeable = engine::IsInScope(was, scope);
+            const bool kept =
+                changeable ? (now == engine::ToUpperCase(was) || now == engine::ToLowerCase(was))
+                           : now == was;
             if (!Check(kept, [&] {
                     return QStringLiteral("Wumble changed unit %1, which it may not: ").arg(i) +
                            Difference(after, before);
@@ -403,9 +413,11 @@ private:
 
     void CheckReverse(const QString& before, const QString& after) {
         const QString normal = TextBox::Normalised(before);
-        const QString expected = TextBox::Normalised(FromUnits(engine::ReverseText(ToUnits(before))));
+        const QString expected =
+            TextBox::Normalised(FromUnits(engine::ReverseText(ToUnits(before))));
         if (!Check(after == expected, [&] {
-                return QStringLiteral("Reverse gave the wrong text: ") + Difference(after, expected);
+                return QStringLiteral("Reverse gave the wrong text: ") +
+                       Difference(after, expected);
             })) {
             return;
         }
