@@ -1,5 +1,6 @@
 // Times the engine's commands on English prose against a plain copy of the
 // same text, and prints each command's time as a ratio to that copy.
+#include "EveryOption.h"
 #include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
@@ -87,19 +88,9 @@ void Alternating(benchmark::State& state, std::size_t millions) {
 
 void RandomAllOptions(benchmark::State& state, std::size_t millions) {
     const engine::Text& text = Prose(millions);
-    const engine::CaseChangeOptions options{engine::CharScope::Both,
-                                            engine::ChangeMode::Random,
-                                            engine::StartCase::RandomCase,
-                                            true,
-                                            true,
-                                            true,
-                                            50.0F,
-                                            0.0F,
-                                            100.0F,
-                                            5.0F};
     engine::DefaultRandomSource random(engine::ClockSeed());
     for (auto _ : state) {
-        engine::Text out = engine::ChangeCase(text, options, random);
+        engine::Text out = engine::ChangeCase(text, kEveryOption, random);
         benchmark::DoNotOptimize(out.data());
     }
     SetBytes(state, text);

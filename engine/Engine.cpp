@@ -229,9 +229,9 @@ private:
     static constexpr std::size_t kBatch = 512;
 
     // Every flag below is 0 or 1 and every choice a mask or a select on
-    // registers: the draws and the text decide nothing by a branch. The draws
-    // still to come sit in a window of three registers (w0, w1, w2) that
-    // slides by the 0, 1 or 2 draws a position takes.
+    // registers: the draws and the text decide nothing by a branch. A
+    // position reads the next two draws of the batch and moves on by the 0,
+    // 1 or 2 it takes.
     template <bool Repeat, bool Limit>
     std::size_t RunWith(char16_t* data, std::size_t from, std::size_t size, RandomState& state,
                         DefaultRandomSource& random) const {
@@ -241,12 +241,9 @@ private:
         const U lowerProductBelow = lowerProductBelow_;
         const U firstStepBelow = realBelow_[1];
 
-        U batch[kBatch + 5];
-        random.PeekBatch(batch, kBatch + 5);
+        U batch[kBatch + 1];
+        random.PeekBatch(batch, kBatch + 1);
         std::size_t used = 0;  // draws taken from the batch
-        U w0 = batch[0];
-        U w1 = batch[1];
-        U w2 = batch[2];
 
         U upper = state.currentUpper ? 1 : 0;
         std::int64_t runCount = state.runCount;
@@ -260,12 +257,11 @@ private:
         for (; i < size; ++i) {
             if (used >= kBatch) {
                 random.Discard(used);
-                random.PeekBatch(batch, kBatch + 5);
+                random.PeekBatch(batch, kBatch + 1);
                 used = 0;
-                w0 = batch[0];
-                w1 = batch[1];
-                w2 = batch[2];
             }
+            const U w0 = batch[used];
+            const U w1 = batch[used + 1];
             const char16_t c = data[i];
             const std::size_t index = c < 128 ? c : 127;
             const U considered = considered_[index];
@@ -295,21 +291,10 @@ private:
             const U chosen = lowerForm ^ ((lowerForm ^ upperForm) & (0 - newUpper));
             data[i] = static_cast<char16_t>((c & keep) | (chosen & ~keep));
 
-            // Slide the window by this position's draws.
+            // The draws this position took.
             U draws = (repeat ^ 1);
             if constexpr (Limit) draws += (repeat ^ 1) & (limitForced ^ 1);
-            draws &= ~keep;
-            const U next3 = batch[used + 3];
-            const U next4 = batch[used + 4];
-            const U m1 = 0 - (draws >= 1 ? U{1} : U{0});
-            const U m2 = 0 - (draws >= 2 ? U{1} : U{0});
-            const U n0 = w0 ^ ((w0 ^ w1) & m1) ^ ((w1 ^ w2) & m2);
-            const U n1 = w1 ^ ((w1 ^ w2) & m1) ^ ((w2 ^ next3) & m2);
-            const U n2 = w2 ^ ((w2 ^ next3) & m1) ^ ((next3 ^ next4) & m2);
-            w0 = n0;
-            w1 = n1;
-            w2 = n2;
-            used += draws;
+            used += draws & ~keep;
 
             const U restart = forced | (newUpper ^ upper);
             const U nextRun = (static_cast<U>(runCount) + 1) & (restart - 1);

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -49,6 +51,15 @@ QString FromEngine(const engine::Text& text) {
                    static_cast<qsizetype>(text.size()));
 }
 
+// A window made of a plain QWidget is announced as a client area, which
+// screen readers list as a filler; this one is the application's window.
+QAccessibleInterface* AccessibleFormFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TForm1") && object != nullptr && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Outside any namespace: the macro declares the registration function in the
@@ -59,6 +70,11 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     // The pictures live in a static library, whose resource registration the
     // linker would otherwise drop.
     InitResources();
+    static const bool registered = [] {
+        QAccessible::installFactory(AccessibleFormFactory);
+        return true;
+    }();
+    Q_UNUSED(registered);
     setupUi(this);
     ApplyDesignedLook();
     DockContainers();

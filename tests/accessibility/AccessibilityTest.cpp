@@ -8,6 +8,7 @@
 #include "FloatSlider.h"
 #include "ImageBox.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 #include "engine/Engine.h"
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,7 @@ using namespace Qt::StringLiterals;
 // What a screen reader learns of the window, asked in-process through the same
 // interfaces the platform bridge asks: every control's name and description,
 // the sliders' values, the pictures. The AT-SPI test drives the bridge itself.
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public QObject, WindowFixture<engine::DefaultRandomSource> {
     Q_OBJECT
 
 private slots:
@@ -30,28 +31,11 @@ private slots:
     void disabledSliderRefusesTheScreenReader();
     void picturesHaveEnoughPixels_data();
     void picturesHaveEnoughPixels();
-
-private:
-    template <class T = QWidget>
-    T* Child(const QString& name) const {
-        T* child = form_->findChild<T*>(name);
-        if (!child) qFatal("no control %s", qPrintable(name));
-        return child;
-    }
-
-    std::unique_ptr<engine::DefaultRandomSource> random_;
-    std::unique_ptr<TForm1> form_;
 };
 
-void AccessibilityTest::init() {
-    random_ = std::make_unique<engine::DefaultRandomSource>(1);
-    form_ = std::make_unique<TForm1>(*random_);
-}
+void AccessibilityTest::init() { MakeWindow(1); }
 
-void AccessibilityTest::cleanup() {
-    form_.reset();
-    random_.reset();
-}
+void AccessibilityTest::cleanup() { DropWindow(); }
 
 // The controls are the widgets in the containers; the containers themselves
 // and the text box's own scroll bars and viewport are not.
@@ -103,6 +87,8 @@ void AccessibilityTest::ownRoles_data() {
     QTest::newRow("faded logo") << u"Image_FadedLogo"_s << QAccessible::Graphic
                                 << u"Logo watermark"_s;
     QTest::newRow("text box") << u"Memo_Text"_s << QAccessible::EditableText << u"Text"_s;
+    QTest::newRow("the window itself")
+        << u"Form1"_s << QAccessible::Window << u"Zude Zarevod - by Quillmarsh Software"_s;
 }
 
 void AccessibilityTest::ownRoles() {
@@ -110,7 +96,8 @@ void AccessibilityTest::ownRoles() {
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
 
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Child(control));
+    QWidget* widget = control == form_->objectName() ? form_.get() : Child(control);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(face);
     QCOMPARE(face->role(), role);
     QCOMPARE(face->text(QAccessible::Name), name);

@@ -136,6 +136,9 @@ def check_slider(window, heard, name, minimum, maximum, start, given, held, hint
 def main():
     window = find_window()
     print("found window:", window.name)
+    # A screen reader lists windows by their role; a filler is not one.
+    if window.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW):
+        fail("the window has the role %s" % window.getRoleName())
     heard = Heard(VALUE_CHANGED, DESCRIPTION_CHANGED)
     check_every_control_named(window)
 

@@ -7,6 +7,7 @@
 
 #include "TextBox.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 #include "engine/Engine.h"
 
 using namespace Qt::StringLiterals;
@@ -30,7 +31,7 @@ QString FiftyMegabytes() {
 // result exact, Ctrl+Z and Ctrl+Y still work, and the history keeps no more
 // than the last change of a text this big. (What the process then holds is
 // measured by the window benchmark, not asserted here.)
-class BigTextTest : public QObject {
+class BigTextTest : public QObject, WindowFixture<engine::DefaultRandomSource> {
     Q_OBJECT
 
 private slots:
@@ -39,31 +40,24 @@ private slots:
     void cleanupTestCase();
 
 private:
-    [[nodiscard]] TextBox* Memo() const { return form_->findChild<TextBox*>(u"Memo_Text"_s); }
+    [[nodiscard]] TextBox* Memo() const { return Child<TextBox>(u"Memo_Text"_s); }
     void Click(const QString& name) {
-        QTest::mouseClick(form_->findChild<QAbstractButton*>(name), Qt::LeftButton);
+        QTest::mouseClick(Child<QAbstractButton>(name), Qt::LeftButton);
     }
     // With a text this big the history keeps the last change alone.
     [[nodiscard]] bool HistoryHoldsOneChange() const {
         return Memo()->historySteps() == 1 && Memo()->historyUnits() <= Memo()->text().size();
     }
-
-    std::unique_ptr<engine::DefaultRandomSource> random_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void BigTextTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
-    random_ = std::make_unique<engine::DefaultRandomSource>(50);
-    form_ = std::make_unique<TForm1>(*random_);
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    MakeWindow(50);
+    QVERIFY(ShowAndActivate());
 }
 
 void BigTextTest::cleanupTestCase() {
-    form_.reset();
-    random_.reset();
+    DropWindow();
 }
 
 void BigTextTest::pasteThenEveryCommand() {

@@ -14,6 +14,7 @@
 #include "FloatSlider.h"
 #include "TextBox.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 #include "engine/Engine.h"
 
 using namespace Qt::StringLiterals;
@@ -98,7 +99,7 @@ QString Lines(int count, const QString& word) {
 
 }  // namespace
 
-class FormTest : public QObject {
+class FormTest : public QObject, WindowFixture<ScriptedRandom> {
     Q_OBJECT
 
 private slots:
@@ -146,21 +147,11 @@ private slots:
     void exitClosesTheWindow();
 
 private:
-    template <class T = QWidget>
-    T* Child(const QString& name) const {
-        T* child = form_->findChild<T*>(name);
-        if (!child) qFatal("no control %s", qPrintable(name));
-        return child;
-    }
-    bool ShowAndActivate();
     void Act(const QString& action);
     void Choose(const QString& options);
     [[nodiscard]] QString Text() const { return Child<TextBox>(u"Memo_Text"_s)->text(); }
     void SetText(const QString& text) const { Child<TextBox>(u"Memo_Text"_s)->setText(text); }
     void Click(const QString& name) { QTest::mouseClick(Child(name), Qt::LeftButton); }
-
-    std::unique_ptr<ScriptedRandom> random_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void FormTest::initTestCase() {
@@ -169,20 +160,10 @@ void FormTest::initTestCase() {
 }
 
 void FormTest::init() {
-    random_ = std::make_unique<ScriptedRandom>();
-    form_ = std::make_unique<TForm1>(*random_);
+    MakeWindow();
 }
 
-void FormTest::cleanup() {
-    form_.reset();
-    random_.reset();
-}
-
-bool FormTest::ShowAndActivate() {
-    form_->show();
-    form_->activateWindow();
-    return QTest::qWaitForWindowActive(form_.get());
-}
+void FormTest::cleanup() { DropWindow(); }
 
 // "click X", "dclick X", "key X <key name>", "check X", "uncheck X".
 void FormTest::Act(const QString& action) {

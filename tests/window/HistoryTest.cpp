@@ -10,6 +10,7 @@
 #include "FloatSlider.h"
 #include "TextBox.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 #include "engine/Engine.h"
 
 using namespace Qt::StringLiterals;
@@ -32,7 +33,7 @@ QString BigText(qsizetype units) {
 
 // Ctrl+Z takes back, and Ctrl+Shift+Z or Ctrl+Y redoes, typing and the
 // commands alike, as keys pressed on the real text box of the real window.
-class HistoryTest : public QObject {
+class HistoryTest : public QObject, WindowFixture<engine::DefaultRandomSource> {
     Q_OBJECT
 
 private slots:
@@ -49,37 +50,22 @@ private slots:
     void historyIsBounded();
 
 private:
-    template <class T = QWidget>
-    T* Child(const QString& name) const {
-        T* child = form_->findChild<T*>(name);
-        if (!child) qFatal("no control %s", qPrintable(name));
-        return child;
-    }
     [[nodiscard]] TextBox* Memo() const { return Child<TextBox>(u"Memo_Text"_s); }
     void Act(const QString& action);
-
-    std::unique_ptr<engine::DefaultRandomSource> random_;
-    std::unique_ptr<TForm1> form_;
 };
 
 void HistoryTest::initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
 void HistoryTest::init() {
-    random_ = std::make_unique<engine::DefaultRandomSource>(7);
-    form_ = std::make_unique<TForm1>(*random_);
+    MakeWindow(7);
     // Random mode at bias 0 makes every letter upper case, whatever is drawn.
     Child<QAbstractButton>(u"RadioButton_Alpha"_s)->setChecked(true);
     Child<QAbstractButton>(u"RadioButton_Random"_s)->setChecked(true);
     Child<FloatSlider>(u"TrackBar_Bias"_s)->setValue(0.0F);
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(ShowAndActivate());
 }
 
-void HistoryTest::cleanup() {
-    form_.reset();
-    random_.reset();
-}
+void HistoryTest::cleanup() { DropWindow(); }
 
 // "type <text>", "Return", "Backspace", "wumble", "unwumble", "reverse", "Ctrl+Z",
 // "Ctrl+Shift+Z", "Ctrl+Y".
