@@ -306,7 +306,7 @@ private:
 };
 
 const TextCase kCases[] = {
-    {"1MB-lines", "1 MB of prose in 20,000 lines", 1'000'000, 20'000, 15, false},
+    {"1MB-lines", "1 MB of prose in 20,000 lines", 1'000'000, 20'000, 31, false},
     {"10MB-lines", "10 MB of prose in 200,000 lines", 10'000'000, 200'000, 7, false},
     {"1MB-line", "1 MB of prose without a line break", 1'000'000, 1, 7, false},
     {"50MB-paste", "50 MB of prose in 1,000,000 lines, pasted", 50'000'000, 1'000'000, 1, true},
