@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -117,19 +118,24 @@ void InsertUnits(QTextCursor& cursor, const QString& text) {
         if (!text.isEmpty()) cursor.insertText(text, plainFormat);
         return;
     }
+    // One edit for the document however many pieces: otherwise each piece
+    // would have its line laid out again, and a text with markers in every
+    // line would take minutes.
+    cursor.beginEditBlock();
+    QTextCharFormat tagged[2];
+    tagged[0].setProperty(kStandsFor, int{kBeginningOfFrame});
+    tagged[1].setProperty(kStandsFor, int{kEndOfFrame});
+    const QString standIn(1, QChar(kStandIn));
     const qsizetype size = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i <= size; ++i) {
         const char16_t c = i < size ? text[i].unicode() : 0;
         if (i < size && !IsFrameMarker(c)) continue;
         if (i > start) cursor.insertText(text.mid(start, i - start), plainFormat);
-        if (i < size) {
-            QTextCharFormat tagged;
-            tagged.setProperty(kStandsFor, int{c});
-            cursor.insertText(QString(QChar(kStandIn)), tagged);
-        }
+        if (i < size) cursor.insertText(standIn, tagged[c == kEndOfFrame ? 1 : 0]);
         start = i + 1;
     }
+    cursor.endEditBlock();
 }
 
 enum class HistoryKey { None, Back, Forward };
@@ -473,6 +479,21 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     StepThroughHistory(key == HistoryKey::Back);
+}
+
+void TextBox::insertFromMimeData(const QMimeData* source) {
+    // The document's own paste and drop would make line breaks of U+FDD0 and
+    // U+FDD1; everything else goes in just as it would there.
+    if (source == nullptr || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    InsertUnits(cursor, source->text());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent* event) {

@@ -17,7 +17,8 @@
 //
 // QTextDocument also takes U+FDD0 and U+FDD1 for frame markers and would turn
 // them into line breaks; they are stored as a stand-in unit tagged with the
-// unit it stands for, and read back as that unit.
+// unit it stands for, and read back as that unit, whether set, pasted or
+// dropped.
 //
 // History. Ctrl+Z takes back, and Ctrl+Shift+Z or Ctrl+Y redoes, typing as
 // the document records it and each whole-text change (setText() and
@@ -78,6 +79,7 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     struct History;

@@ -62,14 +62,11 @@ void BigTextTest::cleanupTestCase() {
 
 void BigTextTest::pasteThenEveryCommand() {
     TextBox* memo = Memo();
-    QString pasted = FiftyMegabytes();
+    const QString pasted = FiftyMegabytes();
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     QGuiApplication::clipboard()->clear();
-    // The paste keeps every unit; U+FDD0 and U+FDD1 break lines there, as
-    // they do wherever the document itself takes in text.
-    pasted.replace(u'\uFDD0', u"\r\n"_s).replace(u'\uFDD1', u"\r\n"_s);
-    QVERIFY(memo->text() == pasted);
+    QVERIFY(memo->text() == pasted);  // every unit, U+FDD0 and U+FDD1 included
 
     Click(u"Button_Wumble"_s);
     const QString wumbled = memo->text();

@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +22,7 @@ private slots:
     void unitsSurvive();
     void frameMarkersStayCharacters();
     void typingBesideAStandInIsNotMistaken();
+    void pasteKeepsEveryUnit();
     void equalTextChangesNothing_data();
     void equalTextChangesNothing();
     void replacingIsOneUndoStep();
@@ -113,6 +116,24 @@ void TextBoxTest::typingBesideAStandInIsNotMistaken() {
     box.moveCursor(QTextCursor::End);
     QTest::keyClicks(&box, u"xy"_s);
     QCOMPARE(box.text(), u"\uFDD0xy"_s);
+}
+
+// Pasting, like setting, keeps the frame markers as characters of their line;
+// the paste is one step for Ctrl+Z.
+void TextBoxTest::pasteKeepsEveryUnit() {
+    TextBox box;
+    box.setText(u"ab"_s);
+    QTextCursor caret = box.textCursor();
+    caret.setPosition(1);
+    box.setTextCursor(caret);
+    QGuiApplication::clipboard()->setText(u"x\uFDD0y\uFDD1\u00A0\r\nz"_s);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(box.text(), u"ax\uFDD0y\uFDD1\u00A0\r\nzb"_s);
+    QCOMPARE(box.document()->blockCount(), 2);
+    QCOMPARE(box.textCursor().position(), 8);  // after the paste, whose break counts one
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.text(), u"ab"_s);
 }
 
 void TextBoxTest::equalTextChangesNothing_data() {
