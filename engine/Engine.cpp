@@ -119,7 +119,7 @@ struct RandomState {
     std::int64_t runCount = 0;
     double switchChance = 0.0;
     std::size_t steps = 0;  // additions to switchChance since it was last emptied
-    char16_t previous = 127;
+    char16_t previousFold = 127;  // the last considered unit, folded; none yet is 127
 };
 
 // The random mode as written: one position after the other, each draw made
@@ -135,13 +135,13 @@ void RandomWalk(char16_t* data, std::size_t from, std::size_t to, const RandomSe
         ++state.steps;
 
         bool forced = false;
-        if (setup.repeatRule && FoldLetter(c) == FoldLetter(state.previous)) {
+        if (setup.repeatRule && FoldLetter(c) == state.previousFold) {
             forced = true;
         } else if (setup.limit) {
             const double x = random.NextReal();
             forced = x < state.switchChance || state.runCount >= setup.runLimitLess1;
         }
-        state.previous = c;
+        state.previousFold = FoldLetter(c);
 
         if (forced) {
             data[i] = state.currentUpper ? ToLowerCase(c) : ToUpperCase(c);
@@ -250,8 +250,7 @@ private:
         // The table entry for the next considered unit: one more step.
         U step = state.steps + 1 < kTable ? state.steps + 1 : kTable - 1;
         U stepBelow = realBelow_[step];
-        char16_t previous = state.previous;
-        char16_t previousFold = FoldLetter(previous);
+        char16_t previousFold = state.previousFold;
 
         std::size_t i = from;
         for (; i < size; ++i) {
@@ -309,13 +308,12 @@ private:
             stepBelow = (stepBelow & keep) | (nextBelow & ~keep);
             upper = (upper & keep) | (newUpper & ~keep);
             previousFold = static_cast<char16_t>((previousFold & keep) | (fold_[index] & ~keep));
-            previous = static_cast<char16_t>((previous & keep) | (c & ~keep));
         }
 
         random.Discard(used);
         state.currentUpper = upper != 0;
         state.runCount = runCount;
-        state.previous = previous;
+        state.previousFold = previousFold;
         state.steps = static_cast<std::size_t>(step - 1);
         // The chance the plain walk would hold, by the same additions.
         state.switchChance = 0.0;

@@ -73,40 +73,34 @@ void AppendFragment(QString& out, const QTextFragment& fragment) {
 bool IsNormal(QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    // Nearly every unit is none of those: they are looked at a block at a
-    // time, in a loop simple enough to become vector compares, and one by one
-    // only in a block that holds one.
-    constexpr qsizetype kBlock = 32;
-    qsizetype i = 0;
-    while (i < size) {
-        const qsizetype end = std::min(size, i + kBlock);
-        bool special = false;
-        for (qsizetype j = i; j < end; ++j) {
-            special |= (units[j] <= kCR) | (units[j] == kParagraphSeparator);
-        }
-        if (!special) {
-            i = end;
-            continue;
-        }
-        for (; i < end; ++i) {
+    if (size == 0) return true;
+    if (units[0] == kLF || units[size - 1] == kCR) return false;
+    // Each unit is judged with the one after it, without a branch, so that
+    // the compiler makes vector compares of the loop; a CR and an LF are in
+    // order exactly when each stands where the other says it must. Blocks let
+    // a text that is not normal stop early.
+    constexpr qsizetype kBlock = 4096;
+    for (qsizetype start = 0; start + 1 < size; start += kBlock) {
+        const qsizetype end = std::min(size - 1, start + kBlock);
+        unsigned bad = 0;
+        for (qsizetype i = start; i < end; ++i) {
             const char16_t c = units[i];
-            if (c > kCR && c != kParagraphSeparator) continue;
-            if (c == kCR && i + 1 < size && units[i + 1] == kLF) {
-                ++i;  // the pair's LF, even when it opens the next block
-            } else if (c == 0 || c == kCR || c == kLF || c == kParagraphSeparator) {
-                return false;
-            }
+            bad |= unsigned{c == 0} | unsigned{c == kParagraphSeparator} |
+                   (unsigned{c == kCR} ^ unsigned{units[i + 1] == kLF});
         }
+        if (bad != 0) return false;
     }
-    return true;
+    const char16_t last = units[size - 1];
+    return last != 0 && last != kParagraphSeparator;
 }
 
 bool HasFrameMarker(QStringView text) {
     // No early way out, so that the loop becomes vector compares.
     const char16_t* units = text.utf16();
-    bool found = false;
-    for (qsizetype i = 0; i < text.size(); ++i) found |= (units[i] & 0xFFFE) == kBeginningOfFrame;
-    return found;
+    const qsizetype size = text.size();
+    unsigned found = 0;
+    for (qsizetype i = 0; i < size; ++i) found |= unsigned{(units[i] & 0xFFFE) == kBeginningOfFrame};
+    return found != 0;
 }
 
 // Inserts a text in the text box's form at the cursor. The document makes a
