@@ -103,9 +103,10 @@ bool HasFrameMarker(QStringView text) {
     return found != 0;
 }
 
-// Inserts a text in the text box's form at the cursor. The document makes a
-// block break of every CR LF by itself; the frame markers go in as tagged
-// stand-ins, everything else as it is.
+// Inserts a text in the text box's form at the cursor, over its selection,
+// as one edit; an empty text changes nothing. The document makes a block break of every CR LF by
+// itself; the frame markers go in as tagged stand-ins, everything else as it
+// is.
 void InsertUnits(QTextCursor& cursor, const QString& text) {
     const QTextCharFormat plainFormat;
     if (!HasFrameMarker(text)) {
@@ -483,9 +484,7 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
         return;
     }
     QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
     InsertUnits(cursor, source->text());
-    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "EveryOption.h"
@@ -134,18 +135,15 @@ public:
         // The bench's own copies of the texts exist before the idle window is
         // measured, so that only what the window holds counts against it.
         const QString input = TextBox::Normalised(MakeProse(c.units, c.lines));
-        QString wumbled;
-        QString reversed;
+        QString wumbled(input.size(), Qt::Uninitialized);
+        QString reversed(input.size(), Qt::Uninitialized);
         {
             engine::DefaultRandomSource random(1);
-            const engine::Text units(reinterpret_cast<const char16_t*>(input.utf16()),
-                                     static_cast<std::size_t>(input.size()));
-            const engine::Text changed = engine::ChangeCase(units, kEveryOption, random);
-            wumbled = QString(reinterpret_cast<const QChar*>(changed.data()),
-                              static_cast<qsizetype>(changed.size()));
-            const engine::Text back = engine::ReverseText(units);
-            reversed = QString(reinterpret_cast<const QChar*>(back.data()),
-                               static_cast<qsizetype>(back.size()));
+            const std::u16string_view units(reinterpret_cast<const char16_t*>(input.utf16()),
+                                            static_cast<std::size_t>(input.size()));
+            engine::ChangeCaseInto(units, reinterpret_cast<char16_t*>(wumbled.data()),
+                                   kEveryOption, random);
+            engine::ReverseTextInto(units, reinterpret_cast<char16_t*>(reversed.data()));
         }
         Settle();
         idleKb_ = StatusKilobytes("VmRSS:");
