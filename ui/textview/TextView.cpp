@@ -1,0 +1,1 @@
+#include "TextView.h"

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <memory>
+
+#include "model/TextModel.h"
+
+class QMimeData;
+
+// The window's multi-line text box: a word-wrapping, editable view of a
+// textmodel::TextModel that lays out only what is on screen. Positions are
+// unit offsets into the model's text (a line break is the two units CR LF).
+class TextView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TextView(QWidget* parent = nullptr);
+    ~TextView() override;
+    TextView(const TextView&) = delete;
+    TextView& operator=(const TextView&) = delete;
+
+    [[nodiscard]] const textmodel::TextModel& model() const;
+
+    // The whole text in the box's form, copied out. Commands read model().Text()
+    // instead, which copies nothing.
+    [[nodiscard]] QString text() const;
+
+    // Whole-text changes, each one undo step that keeps the replaced text by
+    // move. The caret, the selection and the scroll position stay where they
+    // were, as far as the new text reaches. A result equal to the present
+    // text leaves everything untouched: no relayout and no history step.
+    void setText(QStringView text);
+    void replaceText(textmodel::Units&& text);
+    void replaceText(std::shared_ptr<const textmodel::Units> text);
+
+    // Caret and selection. The anchor is where the selection started, the
+    // position where the caret is; they are equal when nothing is selected.
+    [[nodiscard]] std::size_t cursorPosition() const;
+    [[nodiscard]] std::size_t anchorPosition() const;
+    [[nodiscard]] std::size_t selectionStart() const;
+    [[nodiscard]] std::size_t selectionEnd() const;
+    [[nodiscard]] bool hasSelection() const;
+    [[nodiscard]] QString selectedText() const;
+    void setCursorPosition(std::size_t position);
+    void setSelection(std::size_t anchor, std::size_t position);
+    void selectAll();
+
+    // Editing, as the keys and the context menu do it. insertText() replaces
+    // the selection with a piece of text as one undo step.
+    void insertText(QStringView text);
+    void deleteSelection();
+    void cut();
+    void copy();
+    void paste();
+    void undo();
+    void redo();
+
+    // The window's Copy: selects everything and puts the whole text on the
+    // clipboard, exactly and without laying anything out. With an empty text
+    // the clipboard keeps what it held.
+    void copyAll();
+    // Clipboard data for the units [start, end): a snapshot, turned into a
+    // QString only when somebody asks for it.
+    [[nodiscard]] QMimeData* createMimeData(std::size_t start, std::size_t end) const;
+
+    // Geometry, in viewport coordinates; both may lay out a stretch of text.
+    [[nodiscard]] QRect characterRect(std::size_t position);
+    [[nodiscard]] std::size_t positionAt(QPoint viewportPoint);
+    // The visual line (as laid out at the present width) around a position.
+    void visualLineBounds(std::size_t position, std::size_t* start, std::size_t* end);
+    void ensureCursorVisible();
+
+    [[nodiscard]] std::size_t historySteps() const;
+    [[nodiscard]] std::size_t historyUnits() const;
+
+signals:
+    void textChanged();
+    void cursorPositionChanged();
+    void selectionChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};

@@ -1,0 +1,3 @@
+#include "TextViewAccessible.h"
+
+void InstallTextViewAccessibility() {}

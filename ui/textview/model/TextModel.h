@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text box's text, free of any GUI toolkit: UTF-16 code units in the text
+// box's form (lines joined by CR LF), an index of where each line starts, and
+// the undo history. Every position is a unit offset from the start of the
+// text, 0 to size(); a line break is the two units CR LF.
+namespace textmodel {
+
+using Units = std::u16string;
+
+// The text box's form: no NUL, every CR directly followed by an LF and every
+// LF directly preceded by a CR. Every other unit is kept as it is (NBSP,
+// U+2028, U+2029, U+FDD0, U+FDD1, lone surrogates, ZWJ...).
+[[nodiscard]] bool IsNormal(std::u16string_view text) noexcept;
+
+// A whole text as the text box takes it: NUL dropped; CR LF, lone CR and lone
+// LF each become CR LF; a lone CR or LF at the very end is dropped (a CR LF at
+// the end stays).
+[[nodiscard]] Units Normalised(std::u16string_view text);
+// The same done in place, reusing the buffer when it can.
+void Normalise(Units& text);
+
+// A piece inserted into the text (typing, paste, drop): the same rules, except
+// that a lone CR or LF at its end becomes CR LF like any other.
+[[nodiscard]] Units NormalisedPiece(std::u16string_view text);
+
+// What one change did, in the positions of the text before it: `removed`
+// units from `position` were replaced by `inserted` units. `whole` marks a
+// change of the whole text, after which everything derived from it (layouts,
+// the caret) must be looked at again.
+struct Change {
+    std::size_t position = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+    bool whole = false;
+    // Lines before the change, from the line holding `position`: how many were
+    // touched, and how many took their place.
+    std::size_t firstLine = 0;
+    std::size_t linesRemoved = 0;
+    std::size_t linesInserted = 0;
+};
+
+// How an edit joins the undo history.
+enum class EditKind {
+    Typing,    // one typed character or a commit of an input method: grouped
+    Deleting,  // Backspace / Delete of one character: grouped like typing
+    Other,     // paste, drop, cut, Enter over a selection...: a step of its own
+};
+
+class TextModel {
+public:
+    TextModel();
+    ~TextModel();
+    TextModel(const TextModel&) = delete;
+    TextModel& operator=(const TextModel&) = delete;
+
+    // --- Reading ------------------------------------------------------------
+    [[nodiscard]] std::size_t size() const noexcept;
+    [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+    [[nodiscard]] char16_t at(std::size_t position) const noexcept;  // position < size()
+    // Units [position, position + count), clamped to the text.
+    [[nodiscard]] Units Substr(std::size_t position, std::size_t count) const;
+    void CopyOut(std::size_t position, std::size_t count, char16_t* out) const;
+
+    // The whole text, contiguous. Valid until the next change. May move
+    // storage once (O(size)); afterwards free until the text is edited.
+    [[nodiscard]] std::u16string_view Text() const;
+    // The whole text as a shared, never-changing buffer (for the clipboard,
+    // the saved text and the history): O(1) after Text(); the model copies
+    // its buffer only when it is next edited while a snapshot is alive.
+    [[nodiscard]] std::shared_ptr<const Units> Snapshot() const;
+
+    // --- Lines --------------------------------------------------------------
+    // A line is the units between two breaks; it does not include its CR LF.
+    // There is always at least one line (the empty text has one empty line).
+    [[nodiscard]] std::size_t LineCount() const noexcept;
+    [[nodiscard]] std::size_t LineStart(std::size_t line) const noexcept;
+    [[nodiscard]] std::size_t LineLength(std::size_t line) const noexcept;  // without CR LF
+    [[nodiscard]] std::size_t LineEnd(std::size_t line) const noexcept {
+        return LineStart(line) + LineLength(line);
+    }
+    // The line holding a position; the CR and LF of a break belong to the
+    // line they end; size() belongs to the last line. O(log lines).
+    [[nodiscard]] std::size_t LineOf(std::size_t position) const noexcept;
+
+    // A position that is not between the CR and the LF of a break: such a
+    // position moves back to the CR.
+    [[nodiscard]] std::size_t Valid(std::size_t position) const noexcept;
+
+    // --- Edits --------------------------------------------------------------
+    // Each edit keeps the text in the box's form: the inserted text is taken
+    // through NormalisedPiece(), a position between CR and LF moves to the CR,
+    // and a range that would split a CR LF takes the whole break. An edit that
+    // changes nothing returns a Change with removed == inserted == 0 and
+    // records nothing. `millis` is a clock reading in milliseconds; typing
+    // and deleting group into one undo step while they follow on from each
+    // other without a pause of kTypingPauseMs, until a word ends.
+    Change Replace(std::size_t position, std::size_t count, std::u16string_view text,
+                   EditKind kind = EditKind::Other, std::int64_t millis = 0);
+    Change Insert(std::size_t position, std::u16string_view text, EditKind kind = EditKind::Other,
+                  std::int64_t millis = 0) {
+        return Replace(position, 0, text, kind, millis);
+    }
+    Change Remove(std::size_t position, std::size_t count, EditKind kind = EditKind::Other,
+                  std::int64_t millis = 0) {
+        return Replace(position, count, {}, kind, millis);
+    }
+
+    // The whole text becomes `text`, taken over without a copy (normalised
+    // in place when it is not in the box's form). One undo step, which keeps
+    // the replaced text by move. When the result equals the present text
+    // nothing changes, nothing is recorded, and it returns a Change with
+    // removed == inserted == 0.
+    Change ReplaceAll(Units&& text);
+    // The same with a shared buffer (the saved text, a history step): the
+    // model copies it only when it is next edited.
+    Change ReplaceAll(std::shared_ptr<const Units> text);
+
+    // Starts a fresh undo group: the next typing does not join the last.
+    // The view calls it when the caret moves by other means than typing.
+    void BreakTypingGroup() noexcept;
+
+    // --- History ------------------------------------------------------------
+    [[nodiscard]] bool CanUndo() const noexcept;
+    [[nodiscard]] bool CanRedo() const noexcept;
+    // Take back or redo one step; the Change tells what happened to the text
+    // (whole for a whole-text step). Nothing to do: an empty Change.
+    Change Undo();
+    Change Redo();
+    // The steps held, and the units of text they keep (the text shown not
+    // counted; a buffer shared between steps counted once).
+    [[nodiscard]] std::size_t HistorySteps() const noexcept;
+    [[nodiscard]] std::size_t HistoryUnits() const noexcept;
+    void ClearHistory() noexcept;
+
+    // The newest step is kept whatever it holds; older steps only while the
+    // units they keep add up to at most kHistoryUnits, and at most
+    // kHistorySteps steps in all.
+    static constexpr std::size_t kHistoryUnits = 4'000'000;
+    static constexpr std::size_t kHistorySteps = 100;
+    static constexpr std::int64_t kTypingPauseMs = 1000;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace textmodel
