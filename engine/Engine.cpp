@@ -118,7 +118,7 @@ struct RandomState {
     bool currentUpper = false;
     std::int64_t runCount = 0;
     double switchChance = 0.0;
-    std::size_t steps = 0;  // additions to switchChance since it was last emptied
+    std::size_t steps = 0;        // additions to switchChance since it was last emptied
     char16_t previousFold = 127;  // the last considered unit, folded; none yet is 127
 };
 
@@ -534,17 +534,30 @@ void ReverseTextInto(std::u16string_view text, char16_t* dst) {
 }
 
 void SavedText::Save(std::u16string_view text) {
-    // Into the buffer already held when it fits without holding much more
-    // than needed: saving a big text again then touches no fresh memory,
-    // whose first touch costs far more than the copy.
+    // Into the buffer already held when nobody else holds it and it fits
+    // without holding much more than needed: saving a big text again then
+    // touches no fresh memory, whose first touch costs far more than the copy.
     constexpr std::size_t kSlack = 1 << 16;
-    if (text_.capacity() > 2 * text.size() + kSlack) {
-        Text fitting(text);  // made before the old buffer goes: text may lie in it
-        text_.swap(fitting);
+    if (own_ && own_.use_count() == 1 + (text_ == own_ ? 1 : 0) &&
+        own_->capacity() <= 2 * text.size() + kSlack) {
+        own_->assign(text);  // copes with text lying in this very buffer
     } else {
-        text_.assign(text);
+        auto fitting = std::make_shared<Text>(text);  // made before the old buffer goes
+        own_ = std::move(fitting);
     }
+    text_ = own_;
     saved_ = true;
+}
+
+void SavedText::Save(std::shared_ptr<const Text> text) {
+    text_ = text ? std::move(text) : std::make_shared<const Text>();
+    own_.reset();
+    saved_ = true;
+}
+
+const Text& SavedText::Get() const noexcept {
+    static const Text kNothing;
+    return text_ ? *text_ : kNothing;
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -90,15 +91,22 @@ void ReverseTextInto(std::u16string_view text, char16_t* out);
 
 // The one-level restore buffer behind "Unwumble": written only by Wumble, read
 // only by Unwumble. Empty until the first save; HasSaved() tells an empty
-// saved text apart from nothing saved yet.
+// saved text apart from nothing saved yet. The saved text may be a buffer
+// shared with its owner, so that saving a big text and bringing it back copy
+// nothing; the buffer itself never changes once saved.
 class SavedText {
 public:
     void Save(std::u16string_view text);
+    void Save(std::shared_ptr<const Text> text);
     [[nodiscard]] bool HasSaved() const noexcept { return saved_; }
-    [[nodiscard]] const Text& Get() const noexcept { return text_; }
+    [[nodiscard]] const Text& Get() const noexcept;
+    [[nodiscard]] std::shared_ptr<const Text> Share() const noexcept { return text_; }
 
 private:
-    Text text_;
+    std::shared_ptr<const Text> text_;
+    // The buffer of the last copy made here, written again by the next copy
+    // when nobody else holds it any more.
+    std::shared_ptr<Text> own_;
     bool saved_ = false;
 };
 

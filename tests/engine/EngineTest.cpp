@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -820,6 +821,27 @@ TEST(SavedTextTest, HoldsExactlyWhatWasLastSaved) {
     saved.Save(medium);
     saved.Save(std::u16string_view(saved.Get()).substr(100'000));  // stays
     EXPECT_EQ(saved.Get(), medium.substr(100'000));
+}
+
+// A shared buffer is kept as it is, and a later copy never writes into a
+// buffer that somebody else still holds.
+TEST(SavedTextTest, SharedBufferIsKeptAndNeverOverwritten) {
+    engine::SavedText saved;
+    auto present = std::make_shared<const Text>(u"the text box's text");
+    saved.Save(present);
+    EXPECT_EQ(saved.Share().get(), present.get());
+    EXPECT_EQ(saved.Get(), *present);
+
+    saved.Save(u"copied");
+    const std::shared_ptr<const Text> handedOut = saved.Share();  // as Unwumble does
+    saved.Save(u"copied again");
+    EXPECT_EQ(*handedOut, u"copied");
+    EXPECT_EQ(saved.Get(), u"copied again");
+    EXPECT_EQ(*present, u"the text box's text");
+
+    saved.Save(std::shared_ptr<const Text>());
+    EXPECT_TRUE(saved.HasSaved());
+    EXPECT_TRUE(saved.Get().empty());
 }
 
 }  // namespace
