@@ -1,1 +1,553 @@
 #include "model/TextModel.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <deque>
+#include <utility>
+
+namespace textmodel {
+
+namespace {
+
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+
+// Spaces end a word for the typing groups.
+bool IsSpace(char16_t c) noexcept {
+    switch (c) {
+        case u' ':
+        case u'\t':
+        case kCR:
+        case kLF:
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// Writes the text box's form of `text` through `put`. A lone break at the
+// very end is dropped from a whole text and made a CR LF in a piece. Every
+// unit written stands at or before the unit it was read from, except for the
+// second unit of a lone break made a CR LF, which is what lets Normalise()
+// work in place on texts without such breaks.
+template <class Put>
+void WriteNormal(std::u16string_view text, bool piece, Put&& put) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char16_t c = text[i];
+        if (c == 0) {
+            ++i;
+            continue;
+        }
+        if (c != kCR && c != kLF) {
+            put(c);
+            ++i;
+            continue;
+        }
+        // NUL goes before anything else, so CR NUL LF is still one break.
+        std::size_t next = i + 1;
+        while (next < n && text[next] == 0) ++next;
+        if (c == kCR && next < n && text[next] == kLF) {
+            put(kCR);
+            put(kLF);
+            i = next + 1;
+            continue;
+        }
+        if (next == n && !piece) break;
+        put(kCR);
+        put(kLF);
+        i = next;
+    }
+}
+
+// Whether a whole text has a lone CR or LF anywhere but at its very end,
+// i.e. whether its form needs more room than it has.
+bool HasInnerLoneBreak(std::u16string_view text) noexcept {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c != kCR && c != kLF) continue;
+        std::size_t next = i + 1;
+        while (next < n && text[next] == 0) ++next;
+        if (c == kCR && next < n && text[next] == kLF) {
+            i = next;
+            continue;
+        }
+        if (next < n) return true;
+        i = next;
+    }
+    return false;
+}
+
+Units NormalisedImpl(std::u16string_view text, bool piece) {
+    Units out;
+    out.reserve(text.size() + 2);
+    WriteNormal(text, piece, [&out](char16_t c) { out.push_back(c); });
+    return out;
+}
+
+std::size_t CountBreaks(std::u16string_view text) noexcept {
+    std::size_t count = 0;
+    for (const char16_t c : text) count += c == kCR;
+    return count;
+}
+
+// --- The units ---------------------------------------------------------------
+
+// The units of the text in one buffer that snapshots and the history may
+// share; an edit copies it first when anyone else holds it, or when it came
+// from outside and so may not be written to.
+class UnitStore {
+public:
+    UnitStore() : data_(std::make_shared<Units>()) {}
+
+    std::size_t size() const noexcept { return data_->size(); }
+    char16_t at(std::size_t i) const noexcept { return (*data_)[i]; }
+    void CopyOut(std::size_t position, std::size_t count, char16_t* out) const {
+        std::memcpy(out, data_->data() + position, count * sizeof(char16_t));
+    }
+    std::u16string_view View() const noexcept { return *data_; }
+    const Units* Identity() const noexcept { return data_.get(); }
+    std::shared_ptr<const Units> Share() const { return data_; }
+
+    bool Equals(std::u16string_view text) const noexcept { return View() == text; }
+
+    // Puts `text` in place of [position, position + count); the units taken
+    // out go to `removed` when asked for.
+    void Replace(std::size_t position, std::size_t count, std::u16string_view text,
+                 Units* removed) {
+        if (removed != nullptr) removed->assign(data_->data() + position, count);
+        MakeWritable();
+        data_->replace(position, count, text);
+    }
+
+    // The whole text becomes `text`; the old buffer is handed back.
+    std::shared_ptr<const Units> Exchange(std::shared_ptr<const Units> text, bool mine,
+                                          bool* oldMine) {
+        *oldMine = mine_;
+        std::shared_ptr<const Units> old = std::move(data_);
+        // Only buffers made here are ever written through this pointer; the
+        // others are copied first (see MakeWritable).
+        data_ = std::const_pointer_cast<Units>(std::move(text));
+        mine_ = mine;
+        return old;
+    }
+
+private:
+    void MakeWritable() {
+        if (mine_ && data_.use_count() == 1) return;
+        data_ = std::make_shared<Units>(*data_);
+        mine_ = true;
+    }
+
+    std::shared_ptr<Units> data_;
+    bool mine_ = true;
+};
+
+// --- The line index ----------------------------------------------------------
+
+class LineIndex {
+public:
+    LineIndex() : starts_{0} {}
+
+    std::size_t Count() const noexcept { return starts_.size(); }
+    std::size_t Start(std::size_t line) const noexcept { return starts_[line]; }
+    std::size_t Of(std::size_t position) const noexcept {
+        return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), position) -
+                                        starts_.begin()) -
+               1;
+    }
+
+    void Rebuild(std::u16string_view text) {
+        starts_.assign(1, 0);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == kCR) starts_.push_back(i + 2);
+        }
+    }
+
+    // [position, position + removed) became `inserted`; `first` and `last`
+    // are the lines that held both ends before.
+    void Edit(std::size_t position, std::size_t removed, std::u16string_view inserted,
+              std::size_t first, std::size_t last) {
+        const auto at = starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1;
+        starts_.erase(at, starts_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        for (auto i = at; i != starts_.end(); ++i) *i = *i - removed + inserted.size();
+        std::vector<std::size_t> added;
+        for (std::size_t i = 0; i < inserted.size(); ++i) {
+            if (inserted[i] == kCR) added.push_back(position + i + 2);
+        }
+        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1, added.begin(),
+                       added.end());
+    }
+
+private:
+    std::vector<std::size_t> starts_;
+};
+
+// --- The history -------------------------------------------------------------
+
+// One undo step. An edit step says that `length` units at `position` stand
+// where `kept` stood: taking it back or doing it again is the same exchange,
+// after which `kept` holds what was taken out. A whole step holds the other
+// whole text.
+struct Step {
+    bool whole = false;
+    std::size_t position = 0;
+    std::size_t length = 0;
+    Units kept;
+    std::shared_ptr<const Units> text;
+    bool mine = false;
+};
+
+}  // namespace
+
+// --- Free functions ----------------------------------------------------------
+
+bool IsNormal(std::u16string_view text) noexcept {
+    const char16_t* units = text.data();
+    const std::size_t size = text.size();
+    if (size == 0) return true;
+    if (units[0] == kLF || units[size - 1] == kCR) return false;
+    // Each unit is judged with the one after it, without a branch, so that
+    // the compiler makes vector compares of the loop; a CR and an LF are in
+    // order exactly when each stands where the other says it must. Blocks let
+    // a text that is not normal stop early.
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t start = 0; start + 1 < size; start += kBlock) {
+        const std::size_t end = std::min(size - 1, start + kBlock);
+        unsigned bad = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const char16_t c = units[i];
+            bad |= unsigned{c == 0} | (unsigned{c == kCR} ^ unsigned{units[i + 1] == kLF});
+        }
+        if (bad != 0) return false;
+    }
+    return units[size - 1] != 0;
+}
+
+Units Normalised(std::u16string_view text) {
+    if (IsNormal(text)) return Units(text);
+    return NormalisedImpl(text, false);
+}
+
+void Normalise(Units& text) {
+    if (IsNormal(text)) return;
+    if (HasInnerLoneBreak(text)) {
+        text = NormalisedImpl(text, false);
+        return;
+    }
+    // Only drops: every unit moves back or stays, so one pass in place.
+    char16_t* out = text.data();
+    std::size_t written = 0;
+    WriteNormal(text, false, [&](char16_t c) { out[written++] = c; });
+    text.resize(written);
+}
+
+Units NormalisedPiece(std::u16string_view text) {
+    if (IsNormal(text)) return Units(text);
+    return NormalisedImpl(text, true);
+}
+
+// --- The model -----------------------------------------------------------------
+
+struct TextModel::Impl {
+    UnitStore units;
+    LineIndex lines;
+    std::deque<Step> undo;
+    std::vector<Step> redo;
+    // The newest undo step is a typing group that typing may still join: the
+    // caret after its last edit and the time of that edit.
+    bool groupOpen = false;
+    std::size_t groupCaret = 0;
+    std::int64_t groupMillis = 0;
+
+    std::size_t LineOf(std::size_t position) const noexcept {
+        return lines.Of(std::min(position, units.size()));
+    }
+
+    // The one place the text changes by an edit; `text` is in the box's form
+    // and the range does not split a break.
+    Change Apply(std::size_t position, std::size_t count, std::u16string_view text,
+                 Units* removed) {
+        Change change;
+        change.position = position;
+        change.removed = count;
+        change.inserted = text.size();
+        change.firstLine = lines.Of(position);
+        const std::size_t last = lines.Of(position + count);
+        change.linesRemoved = last - change.firstLine + 1;
+        change.linesInserted = 1 + CountBreaks(text);
+        units.Replace(position, count, text, removed);
+        lines.Edit(position, count, text, change.firstLine, last);
+        return change;
+    }
+
+    Change Exchange(std::shared_ptr<const Units> text, bool mine, Step& step) {
+        Change change;
+        change.whole = true;
+        change.removed = units.size();
+        change.inserted = text->size();
+        change.linesRemoved = lines.Count();
+        step.text = units.Exchange(std::move(text), mine, &step.mine);
+        lines.Rebuild(units.View());
+        change.linesInserted = lines.Count();
+        return change;
+    }
+
+    // Undo and redo are the same exchange.
+    Change Swap(Step& step) {
+        if (step.whole) {
+            std::shared_ptr<const Units> text = std::move(step.text);
+            return Exchange(std::move(text), step.mine, step);
+        }
+        Units out;
+        Change change = Apply(step.position, step.length, step.kept, &out);
+        step.length = step.kept.size();
+        step.kept = std::move(out);
+        return change;
+    }
+
+    // The units the step `index` (counted from the newest, undo steps first,
+    // then redo steps) keeps; a whole text counts once, at its newest holder,
+    // and not at all while it is the text shown.
+    const Step& StepAt(std::size_t index) const noexcept {
+        return index < undo.size() ? undo[undo.size() - 1 - index] : redo[index - undo.size()];
+    }
+    std::size_t Held(std::size_t index) const noexcept {
+        const Step& step = StepAt(index);
+        if (!step.whole) return step.kept.size();
+        const Units* text = step.text.get();
+        if (text == units.Identity()) return 0;
+        for (std::size_t i = 0; i < index; ++i) {
+            if (StepAt(i).whole && StepAt(i).text.get() == text) return 0;
+        }
+        return text->size();
+    }
+
+    void Push(Step step) {
+        redo.clear();
+        undo.push_back(std::move(step));
+        Trim();
+    }
+
+    void Trim() {
+        // Called with nothing to redo, so the newest steps come first.
+        std::size_t keep = 0;
+        std::size_t held = 0;
+        for (; keep < undo.size() && keep < kHistorySteps; ++keep) {
+            const std::size_t units = Held(keep);
+            if (keep > 0 && held + units > kHistoryUnits) break;
+            held += units;
+        }
+        undo.erase(undo.begin(), undo.end() - static_cast<std::ptrdiff_t>(keep));
+    }
+
+    Change ReplaceAll(std::shared_ptr<const Units> text, bool mine) {
+        Step step;
+        step.whole = true;
+        Change change = Exchange(std::move(text), mine, step);
+        groupOpen = false;
+        Push(std::move(step));
+        return change;
+    }
+};
+
+TextModel::TextModel() : impl_(std::make_unique<Impl>()) {}
+TextModel::~TextModel() = default;
+
+std::size_t TextModel::size() const noexcept { return impl_->units.size(); }
+
+char16_t TextModel::at(std::size_t position) const noexcept {
+    assert(position < size());
+    return impl_->units.at(position);
+}
+
+Units TextModel::Substr(std::size_t position, std::size_t count) const {
+    const std::size_t n = size();
+    position = std::min(position, n);
+    count = std::min(count, n - position);
+    Units out(count, u'\0');
+    impl_->units.CopyOut(position, count, out.data());
+    return out;
+}
+
+void TextModel::CopyOut(std::size_t position, std::size_t count, char16_t* out) const {
+    const std::size_t n = size();
+    position = std::min(position, n);
+    count = std::min(count, n - position);
+    impl_->units.CopyOut(position, count, out);
+}
+
+std::u16string_view TextModel::Text() const { return impl_->units.View(); }
+
+std::shared_ptr<const Units> TextModel::Snapshot() const { return impl_->units.Share(); }
+
+std::size_t TextModel::LineCount() const noexcept { return impl_->lines.Count(); }
+
+std::size_t TextModel::LineStart(std::size_t line) const noexcept {
+    if (line >= LineCount()) return size();
+    return impl_->lines.Start(line);
+}
+
+std::size_t TextModel::LineLength(std::size_t line) const noexcept {
+    const std::size_t count = LineCount();
+    if (line >= count) return 0;
+    if (line + 1 == count) return size() - impl_->lines.Start(line);
+    return impl_->lines.Start(line + 1) - 2 - impl_->lines.Start(line);
+}
+
+std::size_t TextModel::LineOf(std::size_t position) const noexcept {
+    return impl_->LineOf(position);
+}
+
+std::size_t TextModel::Valid(std::size_t position) const noexcept {
+    const std::size_t n = size();
+    if (position >= n) return n;
+    if (position > 0 && impl_->units.at(position - 1) == kCR) return position - 1;
+    return position;
+}
+
+Change TextModel::Replace(std::size_t position, std::size_t count, std::u16string_view text,
+                          EditKind kind, std::int64_t millis) {
+    Impl& m = *impl_;
+    const std::size_t n = size();
+    position = std::min(position, n);
+    const std::size_t start = Valid(position);
+    std::size_t end = count == 0 ? start : position + std::min(count, n - position);
+    if (end > start && end < n && m.units.at(end - 1) == kCR) ++end;
+
+    Units normalised;
+    if (!IsNormal(text)) {
+        normalised = NormalisedPiece(text);
+        text = normalised;
+    }
+    const std::size_t removed = end - start;
+    bool same = removed == text.size();
+    for (std::size_t i = 0; same && i < removed; ++i) same = m.units.at(start + i) == text[i];
+    if (same) {
+        Change nothing;
+        nothing.position = start;
+        nothing.firstLine = m.lines.Of(start);
+        return nothing;
+    }
+
+    const bool typing = kind != EditKind::Other;
+    bool join = typing && m.groupOpen && !m.undo.empty() && millis >= m.groupMillis &&
+                millis - m.groupMillis < kTypingPauseMs;
+    if (join && kind == EditKind::Typing) {
+        // A space after a word starts the next group, so undo takes back a
+        // word at a time.
+        const bool wordEnds =
+            !text.empty() && IsSpace(text.front()) && start > 0 && !IsSpace(m.units.at(start - 1));
+        join = removed == 0 && start == m.groupCaret && !wordEnds;
+    } else if (join) {
+        join = end == m.groupCaret || start == m.groupCaret;
+    }
+
+    Units taken;
+    Change change = m.Apply(start, removed, text, &taken);
+    m.redo.clear();
+    if (join) {
+        // One exchange covers the group: the edit touches the units the group
+        // put in, so what it took from outside them joins the group's kept
+        // units on either side.
+        Step& group = m.undo.back();
+        const std::size_t groupEnd = group.position + group.length;
+        const std::size_t before = group.position > start ? group.position - start : 0;
+        const std::size_t afterFrom = std::min(groupEnd > start ? groupEnd - start : 0, removed);
+        Units kept;
+        kept.reserve(before + group.kept.size() + (removed - afterFrom));
+        kept.append(taken, 0, before);
+        kept.append(group.kept);
+        kept.append(taken, afterFrom, removed - afterFrom);
+        const std::size_t from = std::min(start, group.position);
+        const std::size_t to = std::max(end, groupEnd);
+        group.position = from;
+        group.length = to - from - removed + text.size();
+        const bool grew = kept.size() > group.kept.size();
+        group.kept = std::move(kept);
+        if (group.length == 0 && group.kept.empty()) {
+            m.undo.pop_back();
+            m.groupOpen = false;
+            return change;
+        }
+        if (grew) m.Trim();
+    } else {
+        Step step;
+        step.position = start;
+        step.length = text.size();
+        step.kept = std::move(taken);
+        m.Push(std::move(step));
+    }
+    m.groupOpen = typing;
+    m.groupCaret = start + text.size();
+    m.groupMillis = millis;
+    return change;
+}
+
+Change TextModel::ReplaceAll(Units&& text) {
+    Normalise(text);
+    if (impl_->units.Equals(text)) return {};
+    return impl_->ReplaceAll(std::make_shared<Units>(std::move(text)), true);
+}
+
+Change TextModel::ReplaceAll(std::shared_ptr<const Units> text) {
+    if (!text) return ReplaceAll(Units());
+    if (!IsNormal(*text)) return ReplaceAll(Normalised(*text));
+    if (impl_->units.Equals(*text)) return {};
+    return impl_->ReplaceAll(std::move(text), false);
+}
+
+void TextModel::BreakTypingGroup() noexcept { impl_->groupOpen = false; }
+
+bool TextModel::CanUndo() const noexcept { return !impl_->undo.empty(); }
+bool TextModel::CanRedo() const noexcept { return !impl_->redo.empty(); }
+
+Change TextModel::Undo() {
+    Impl& m = *impl_;
+    if (m.undo.empty()) return {};
+    m.groupOpen = false;
+    Step step = std::move(m.undo.back());
+    m.undo.pop_back();
+    Change change = m.Swap(step);
+    m.redo.push_back(std::move(step));
+    return change;
+}
+
+Change TextModel::Redo() {
+    Impl& m = *impl_;
+    if (m.redo.empty()) return {};
+    m.groupOpen = false;
+    Step step = std::move(m.redo.back());
+    m.redo.pop_back();
+    Change change = m.Swap(step);
+    m.undo.push_back(std::move(step));
+    return change;
+}
+
+std::size_t TextModel::HistorySteps() const noexcept {
+    return impl_->undo.size() + impl_->redo.size();
+}
+
+std::size_t TextModel::HistoryUnits() const noexcept {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < HistorySteps(); ++i) units += impl_->Held(i);
+    return units;
+}
+
+void TextModel::ClearHistory() noexcept {
+    impl_->undo.clear();
+    impl_->redo.clear();
+    impl_->groupOpen = false;
+}
+
+}  // namespace textmodel
