@@ -181,9 +181,9 @@ public:
         Settle();
         idleKb_ = StatusKilobytes("VmRSS:");
         const double textMb = double(input.size()) * 2 / 1e6;
-        std::printf("%s: %lld UTF-16 units (%.1f MB) in %lld lines; idle window %.1f MB\n",
-                    c.label, static_cast<long long>(input.size()), textMb,
-                    static_cast<long long>(c.lines), double(idleKb_) / 1e3);
+        std::printf("%s: %lld UTF-16 units (%.1f MB) in %lld lines; idle window %.1f MB\n", c.label,
+                    static_cast<long long>(input.size()), textMb, static_cast<long long>(c.lines),
+                    double(idleKb_) / 1e3);
         std::printf("  %-22s %10s %10s %7s %6s %11s %8s\n", "step", "median ms", "floor ms",
                     "ratio", "goal", "QPTE ms", "peak MB");
         double worstPeak = 0;
@@ -225,36 +225,41 @@ public:
         const auto copyFloor = [&] { copyText(input); };
 
         const int n = c.repetitions;
-        print("Wumble", Whole(n, set(input), click("Button_Wumble"), wumbleFloor, refSet(input),
-                              refSet(wumbled)),
+        print("Wumble",
+              Whole(n, set(input), click("Button_Wumble"), wumbleFloor, refSet(input),
+                    refSet(wumbled)),
               1.5);
         print("Unwumble",
-              Whole(n, [&] {
-                        SetBoth(input);
-                        Button("Button_Wumble")->click();
-                    },
-                    click("Button_Unwumble"), copyFloor, refSet(wumbled), refSet(input)),
+              Whole(
+                  n,
+                  [&] {
+                      SetBoth(input);
+                      Button("Button_Wumble")->click();
+                  },
+                  click("Button_Unwumble"), copyFloor, refSet(wumbled), refSet(input)),
               1.5);
-        print("Reverse", Whole(n, set(input), click("Button_Reverse"), reverseFloor,
-                               refSet(input), refSet(reversed)),
+        print("Reverse",
+              Whole(n, set(input), click("Button_Reverse"), reverseFloor, refSet(input),
+                    refSet(reversed)),
               1.5);
         print("Ctrl+Z",
-              Whole(n, [&] {
-                        SetBoth(input);
-                        Button("Button_Wumble")->click();
-                    },
-                    key(Qt::Key_Z, Qt::ControlModifier), copyFloor, refSet(wumbled),
-                    refSet(input)),
+              Whole(
+                  n,
+                  [&] {
+                      SetBoth(input);
+                      Button("Button_Wumble")->click();
+                  },
+                  key(Qt::Key_Z, Qt::ControlModifier), copyFloor, refSet(wumbled), refSet(input)),
               1.5);
         print("Ctrl+Y",
-              Whole(n,
-                    [&] {
-                        SetBoth(input);
-                        Button("Button_Wumble")->click();
-                        Key(memo_, Qt::Key_Z, Qt::ControlModifier);
-                    },
-                    key(Qt::Key_Y, Qt::ControlModifier), copyFloor, refSet(input),
-                    refSet(wumbled)),
+              Whole(
+                  n,
+                  [&] {
+                      SetBoth(input);
+                      Button("Button_Wumble")->click();
+                      Key(memo_, Qt::Key_Z, Qt::ControlModifier);
+                  },
+                  key(Qt::Key_Y, Qt::ControlModifier), copyFloor, refSet(input), refSet(wumbled)),
               1.5);
         SetBoth(input);
         print("Copy", CopyFigures(input, n), 1.25);
@@ -419,7 +424,6 @@ private:
             std::function<void(bool reference)> act;
         };
         std::vector<Step> steps;
-        const auto nothing = [](bool) {};
         const int moves = std::max(5, keys / 3);
         for (const auto& [where, place] :
              {std::pair{0.0, "start"}, std::pair{0.5, "middle"}, std::pair{1.0, "end"}}) {
@@ -432,8 +436,8 @@ private:
                              key(Qt::Key_X, QStringLiteral("x"))});
             steps.push_back({QStringLiteral("Backspace at %1").arg(QLatin1String(place)), -keys,
                              first, key(Qt::Key_Backspace, QString())});
-            steps.push_back({QStringLiteral("Enter at %1").arg(QLatin1String(place)), -keys,
-                             first, key(Qt::Key_Return, QStringLiteral("\r"))});
+            steps.push_back({QStringLiteral("Enter at %1").arg(QLatin1String(place)), -keys, first,
+                             key(Qt::Key_Return, QStringLiteral("\r"))});
         }
         const auto toStart = [this](bool r) {
             CaretTo(r, 0.0);

@@ -58,9 +58,7 @@ void BigTextTest::initTestCase() {
     QVERIFY(ShowAndActivate());
 }
 
-void BigTextTest::cleanupTestCase() {
-    DropWindow();
-}
+void BigTextTest::cleanupTestCase() { DropWindow(); }
 
 void BigTextTest::pasteThenEveryCommand() {
     TextView* memo = Memo();

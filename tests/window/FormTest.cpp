@@ -159,9 +159,7 @@ void FormTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-void FormTest::init() {
-    MakeWindow();
-}
+void FormTest::init() { MakeWindow(); }
 
 void FormTest::cleanup() { DropWindow(); }
 

@@ -223,10 +223,11 @@ void HistoryTest::historyIsBounded_data() {
     QTest::addColumn<int>("steps");
 
     QTest::newRow("small changes are all kept") << 50 << 100 << 50;
-    QTest::newRow("no more steps than the limit")
-        << int(textmodel::TextModel::kHistorySteps) + 50 << 10 << int(textmodel::TextModel::kHistorySteps);
+    QTest::newRow("no more steps than the limit") << int(textmodel::TextModel::kHistorySteps) + 50
+                                                  << 10 << int(textmodel::TextModel::kHistorySteps);
     QTest::newRow("changes of a million units") << 8 << 1'000'000 << 4;
-    QTest::newRow("changes bigger than the bound") << 3 << int(textmodel::TextModel::kHistoryUnits) + 1 << 1;
+    QTest::newRow("changes bigger than the bound")
+        << 3 << int(textmodel::TextModel::kHistoryUnits) + 1 << 1;
 }
 
 void HistoryTest::historyIsBounded() {

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QTest>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <deque>
@@ -235,7 +235,8 @@ private:
         const auto spot = [&] {
             // A tenth of the points lie outside, above or below the text box.
             const int margin = Below(10) == 0 ? viewport->height() / 2 : 0;
-            return QPoint(Below(viewport->width()), Below(viewport->height() + 2 * margin) - margin);
+            return QPoint(Below(viewport->width()),
+                          Below(viewport->height() + 2 * margin) - margin);
         };
         const QPoint from = spot();
         switch (Below(5)) {
@@ -245,8 +246,8 @@ private:
                 QPoint to = from;
                 for (int moves = 1 + Below(4); moves > 0; --moves) {
                     to = spot();
-                    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to),
-                                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton,
+                                     Qt::LeftButton, Qt::NoModifier);
                     QCoreApplication::sendEvent(viewport, &move);
                 }
                 QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
