@@ -7,6 +7,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <string_view>
@@ -38,6 +42,20 @@ private:
     bool shown_;
 };
 
+// glibc gives a block above its mmap threshold a mapping of its own, which
+// goes back to the system the moment the block is freed; but it raises the
+// threshold to the size of each such block freed, after which the buffers of
+// a big text come from the heap, where those freed in the middle stay
+// resident. How much the process then holds beyond its texts, by one or two
+// of them, would depend on the order of past events. With a fixed threshold
+// every buffer of a big text has its mapping.
+void KeepBigBuffersMapped() {
+#if defined(__GLIBC__)
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
+    Q_UNUSED(fixed);
+#endif
+}
+
 // A window made of a plain QWidget is announced as a client area, which
 // screen readers list as a filler; this one is the application's window.
 QAccessibleInterface* AccessibleFormFactory(const QString& className, QObject* object) {
@@ -57,6 +75,7 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     // The pictures live in a static library, whose resource registration the
     // linker would otherwise drop.
     InitResources();
+    KeepBigBuffersMapped();
     static const bool registered = [] {
         QAccessible::installFactory(AccessibleFormFactory);
         return true;
