@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
@@ -754,19 +755,26 @@ void TextViewAccessibleTest::editsAreSingleUndoSteps() {
 
 // While assistive technology listens, the view tells it of every change to
 // the text, the caret and the selection, at the offsets the interface uses.
+//
+// Only the platform turns accessibility on: the offscreen platform never
+// does, so this runs again on a virtual X display with an accessibility bus
+// (accessibility.textview-events), where the handler hears what the bridge
+// would have been given.
 void TextViewAccessibleTest::viewReportsChangesWhileActive() {
+    if (QGuiApplication::platformName() == u"offscreen"_s) {
+        QSKIP(
+            "the offscreen platform never turns accessibility on; see "
+            "accessibility.textview-events");
+    }
+    // The bridge turns it on once it has found the accessibility bus.
+    QVERIFY2(QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000),
+             "accessibility did not turn on");
     Show(QString());
-    view_->activateWindow();
     view_->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(view_.get()));
 
     HeardEvents().clear();
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(Record);
-    QAccessible::setActive(true);
-    const auto restore = qScopeGuard([previous] {
-        QAccessible::installUpdateHandler(previous);
-        QAccessible::setActive(false);
-    });
+    const auto restore = qScopeGuard([previous] { QAccessible::installUpdateHandler(previous); });
     QAccessibleTextInterface* text = Text();
     QAccessibleEditableTextInterface* edit = Face()->editableTextInterface();
 
@@ -830,7 +838,7 @@ void TextViewAccessibleTest::viewReportsChangesWhileActive() {
 
     HeardEvents().clear();
     text->setCursorPosition(3);
-    QTest::keyClick(view_.get(), Qt::Key_Z, Qt::ShiftModifier);
+    QTest::keyClick(view_.get(), 'Z');
     QCOMPARE(text->text(0, -1), u"ellZo, world\r\nagain"_s);
     QVERIFY2(heard(QAccessible::TextInserted, 3, u"Z"_s, QString()), qPrintable(dump()));
     QVERIFY2(heard(QAccessible::TextCaretMoved, 4, QString(), QString()), qPrintable(dump()));

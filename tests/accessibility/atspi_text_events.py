@@ -200,6 +200,14 @@ def main():
     heard.expect(INSERTED, 24, 2, "\r\n")
     heard.expect(CARET, 26)
     print("typed and heard:", repr(content()))
+
+    # A whole new text is heard as the old one going and the new one coming;
+    # U+2029 is a unit of the text like any other.
+    heard.clear()
+    editable.setTextContents("new\u2029text")
+    wait_for("the text", content, "new\u2029text")
+    heard.expect(DELETED, 0, 26, "ello, world\r\nsecond line\r\n")
+    heard.expect(INSERTED, 0, 8, "new\u2029text")
     print("all checks passed")
 
 

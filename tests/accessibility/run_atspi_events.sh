@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Starts the text view's host window on a virtual display with its own session
 # bus and accessibility bus, and lets atspi_text_events.py read, write and
-# listen to the view. Usage: run_atspi_events.sh HOST_PROGRAM
+# listen to the view. With --alone, runs a program that checks for itself
+# (an in-process test that needs accessibility turned on) in the same setting.
+# Usage: run_atspi_events.sh HOST_PROGRAM
+#        run_atspi_events.sh --alone PROGRAM [ARGUMENTS...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+alone=""
+if [ "${1:-}" = "--alone" ]; then
+  alone=1
+  shift
+fi
 program="$1"
+shift
 
 if [ -z "${ZUDEZAREVOD_ATSPI_INSIDE:-}" ]; then
   # A missing tool fails the test: the test command installs all of them.
@@ -20,7 +29,8 @@ if [ -z "${ZUDEZAREVOD_ATSPI_INSIDE:-}" ]; then
   fi
   [ -x "$program" ] || { echo "FAIL: no program at $program" >&2; exit 1; }
   export ZUDEZAREVOD_ATSPI_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$program"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
+    bash "$0" ${alone:+--alone} "$program" "$@"
 fi
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
@@ -41,6 +51,12 @@ if [ -z "$bus_up" ]; then
 fi
 
 export QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+if [ -n "$alone" ]; then
+  status=0
+  "$program" "$@" || status=$?
+  kill "$launcher" 2>/dev/null || true
+  exit "$status"
+fi
 "$program" &
 app=$!
 status=0

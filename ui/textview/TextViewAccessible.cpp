@@ -439,8 +439,9 @@ private:
         std::size_t start = Clamp(startOffset);
         std::size_t end = Clamp(endOffset);
         if (start > end) std::swap(start, end);
+        // An insertion goes before a pair it would split; a range takes it whole.
+        end = start == end ? Before(end) : After(end);
         start = Before(start);
-        end = After(end);
         if (start == end && text.isEmpty()) return;
         if (start == 0 && end == m.size() && start != end) {
             v->setText(text);  // keeps the caret and the scroll position itself
