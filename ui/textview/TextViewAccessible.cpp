@@ -248,10 +248,12 @@ private:
     TextView* view() const { return static_cast<TextView*>(widget()); }
     const textmodel::TextModel& model() const { return view()->model(); }
 
+    // Units [start, end), which the caller has clamped to the text, copied
+    // once, straight into the string.
     QString Slice(std::size_t start, std::size_t end) const {
-        const textmodel::Units units = model().Substr(start, end - start);
-        return QString(reinterpret_cast<const QChar*>(units.data()),
-                       static_cast<qsizetype>(units.size()));
+        QString slice(static_cast<qsizetype>(end - start), Qt::Uninitialized);
+        model().CopyOut(start, end - start, reinterpret_cast<char16_t*>(slice.data()));
+        return slice;
     }
 
     // A position as asked for: -1 is the end of the text and -2 the caret, as
