@@ -1,5 +1,8 @@
 #include "model/TextModel.h"
 
+#include "model/LineIndex.h"
+#include "model/UnitStore.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -9,6 +12,9 @@
 namespace textmodel {
 
 namespace {
+
+using detail::LineIndex;
+using detail::UnitStore;
 
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
@@ -101,111 +107,20 @@ std::size_t CountBreaks(std::u16string_view text) noexcept {
     return count;
 }
 
-// --- The units ---------------------------------------------------------------
-
-// The units of the text in one buffer that snapshots and the history may
-// share; an edit copies it first when anyone else holds it, or when it came
-// from outside and so may not be written to.
-class UnitStore {
-public:
-    UnitStore() : data_(std::make_shared<Units>()) {}
-
-    std::size_t size() const noexcept { return data_->size(); }
-    char16_t at(std::size_t i) const noexcept { return (*data_)[i]; }
-    void CopyOut(std::size_t position, std::size_t count, char16_t* out) const {
-        std::memcpy(out, data_->data() + position, count * sizeof(char16_t));
-    }
-    std::u16string_view View() const noexcept { return *data_; }
-    const Units* Identity() const noexcept { return data_.get(); }
-    std::shared_ptr<const Units> Share() const { return data_; }
-
-    bool Equals(std::u16string_view text) const noexcept { return View() == text; }
-
-    // Puts `text` in place of [position, position + count); the units taken
-    // out go to `removed` when asked for.
-    void Replace(std::size_t position, std::size_t count, std::u16string_view text,
-                 Units* removed) {
-        if (removed != nullptr) removed->assign(data_->data() + position, count);
-        MakeWritable();
-        data_->replace(position, count, text);
-    }
-
-    // The whole text becomes `text`; the old buffer is handed back.
-    std::shared_ptr<const Units> Exchange(std::shared_ptr<const Units> text, bool mine,
-                                          bool* oldMine) {
-        *oldMine = mine_;
-        std::shared_ptr<const Units> old = std::move(data_);
-        // Only buffers made here are ever written through this pointer; the
-        // others are copied first (see MakeWritable).
-        data_ = std::const_pointer_cast<Units>(std::move(text));
-        mine_ = mine;
-        return old;
-    }
-
-private:
-    void MakeWritable() {
-        if (mine_ && data_.use_count() == 1) return;
-        data_ = std::make_shared<Units>(*data_);
-        mine_ = true;
-    }
-
-    std::shared_ptr<Units> data_;
-    bool mine_ = true;
-};
-
-// --- The line index ----------------------------------------------------------
-
-class LineIndex {
-public:
-    LineIndex() : starts_{0} {}
-
-    std::size_t Count() const noexcept { return starts_.size(); }
-    std::size_t Start(std::size_t line) const noexcept { return starts_[line]; }
-    std::size_t Of(std::size_t position) const noexcept {
-        return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), position) -
-                                        starts_.begin()) -
-               1;
-    }
-
-    void Rebuild(std::u16string_view text) {
-        starts_.assign(1, 0);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == kCR) starts_.push_back(i + 2);
-        }
-    }
-
-    // [position, position + removed) became `inserted`; `first` and `last`
-    // are the lines that held both ends before.
-    void Edit(std::size_t position, std::size_t removed, std::u16string_view inserted,
-              std::size_t first, std::size_t last) {
-        const auto at = starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1;
-        starts_.erase(at, starts_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-        for (auto i = at; i != starts_.end(); ++i) *i = *i - removed + inserted.size();
-        std::vector<std::size_t> added;
-        for (std::size_t i = 0; i < inserted.size(); ++i) {
-            if (inserted[i] == kCR) added.push_back(position + i + 2);
-        }
-        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1, added.begin(),
-                       added.end());
-    }
-
-private:
-    std::vector<std::size_t> starts_;
-};
-
 // --- The history -------------------------------------------------------------
 
 // One undo step. An edit step says that `length` units at `position` stand
 // where `kept` stood: taking it back or doing it again is the same exchange,
 // after which `kept` holds what was taken out. A whole step holds the other
-// whole text.
+// whole text and its line index, so that undo needs no pass over the text.
 struct Step {
     bool whole = false;
     std::size_t position = 0;
     std::size_t length = 0;
     Units kept;
     std::shared_ptr<const Units> text;
-    bool mine = false;
+    bool mine = false;  // whether `text` was made here, so may be written to
+    std::unique_ptr<LineIndex> lines;
 };
 
 }  // namespace
@@ -291,14 +206,23 @@ struct TextModel::Impl {
         return change;
     }
 
-    Change Exchange(std::shared_ptr<const Units> text, bool mine, Step& step) {
+    // The whole text becomes `text`, whose line index comes along when it
+    // is known; the old text and index go to `step`, all by move.
+    Change Exchange(std::shared_ptr<const Units> text, bool mine, std::unique_ptr<LineIndex> index,
+                    Step& step) {
         Change change;
         change.whole = true;
         change.removed = units.size();
         change.inserted = text->size();
         change.linesRemoved = lines.Count();
         step.text = units.Exchange(std::move(text), mine, &step.mine);
-        lines.Rebuild(units.View());
+        auto old = std::make_unique<LineIndex>(std::move(lines));
+        if (index) {
+            lines = std::move(*index);
+        } else {
+            lines.Rebuild(units.View());
+        }
+        step.lines = std::move(old);
         change.linesInserted = lines.Count();
         return change;
     }
@@ -307,7 +231,8 @@ struct TextModel::Impl {
     Change Swap(Step& step) {
         if (step.whole) {
             std::shared_ptr<const Units> text = std::move(step.text);
-            return Exchange(std::move(text), step.mine, step);
+            std::unique_ptr<LineIndex> index = std::move(step.lines);
+            return Exchange(std::move(text), step.mine, std::move(index), step);
         }
         Units out;
         Change change = Apply(step.position, step.length, step.kept, &out);
@@ -354,7 +279,7 @@ struct TextModel::Impl {
     Change ReplaceAll(std::shared_ptr<const Units> text, bool mine) {
         Step step;
         step.whole = true;
-        Change change = Exchange(std::move(text), mine, step);
+        Change change = Exchange(std::move(text), mine, nullptr, step);
         groupOpen = false;
         Push(std::move(step));
         return change;
