@@ -571,6 +571,18 @@ TEST(History, BudgetKeepsTheNewestStepAndTrimsOlderOnes) {
     model.Undo();
     EXPECT_EQ(model.size(), big - 10);
 
+    // A deleting group that grows past the budget trims older steps too.
+    TextModel grows;
+    grows.ReplaceAll(Units(5'000'000, u'a'));
+    grows.Remove(0, 1'000'000);
+    grows.Remove(3'999'999, 1, EditKind::Deleting, 0);
+    EXPECT_EQ(grows.HistorySteps(), 3u);
+    grows.Remove(0, 3'999'999, EditKind::Deleting, 10);  // a Backspace up to the caret
+    EXPECT_EQ(grows.HistorySteps(), 1u);
+    EXPECT_EQ(grows.HistoryUnits(), 4'000'000u);
+    grows.Undo();
+    EXPECT_EQ(grows.size(), 4'000'000u);
+
     // Steps that fit together stay together.
     TextModel fits;
     const std::size_t half = TextModel::kHistoryUnits / 2;

@@ -26,10 +26,16 @@ public:
         return Raw(line) + (line > stepLine_ ? stepOffset_ : 0);
     }
 
-    // The last line starting at or before `position`.
+    // The last line starting at or before `position`. Looks at the line
+    // found last time first: the caret's line, while typing.
     std::size_t Of(std::size_t position) const noexcept {
+        const std::size_t count = Count();
+        const std::size_t hint = std::min(hint_, count - 1);
+        if (Start(hint) <= position && (hint + 1 == count || position < Start(hint + 1))) {
+            return hint;
+        }
         std::size_t low = 0;  // starts at or before position
-        std::size_t high = Count();
+        std::size_t high = count;
         while (high - low > 1) {
             const std::size_t middle = low + (high - low) / 2;
             if (Start(middle) <= position) {
@@ -38,36 +44,43 @@ public:
                 high = middle;
             }
         }
+        hint_ = low;
         return low;
     }
 
-    // One pass over a whole text. Blocks without a CR are skipped with a
+    // One pass over a whole text. Blocks without a CR are passed over with a
     // vector compare; in the others every unit is judged without a branch.
+    // Short blocks, since most lines are short.
     void Rebuild(std::u16string_view text) {
-        constexpr std::size_t kBlock = 64;
+        constexpr std::size_t kBlock = 16;
         const char16_t* units = text.data();
         const std::size_t n = text.size();
         std::size_t count = 0;
         for (std::size_t i = 0; i < n; ++i) count += units[i] == u'\r';
-        starts_.resize(count + 2);  // one spare for the store past the last start
+        starts_.resize(count + 1 + kBlock);  // room for the stores past the last start
         std::size_t* out = starts_.data();
         out[0] = 0;
         std::size_t written = 1;
-        for (std::size_t start = 0; start < n; start += kBlock) {
-            const std::size_t end = std::min(n, start + kBlock);
+        std::size_t start = 0;
+        for (; start + kBlock <= n; start += kBlock) {
             unsigned any = 0;
-            for (std::size_t i = start; i < end; ++i) any |= unsigned{units[i] == u'\r'};
+            for (std::size_t i = 0; i < kBlock; ++i) any |= unsigned{units[start + i] == u'\r'};
             if (any == 0) continue;
-            for (std::size_t i = start; i < end; ++i) {
+            for (std::size_t i = start; i < start + kBlock; ++i) {
                 out[written] = i + 2;
                 written += units[i] == u'\r';
             }
+        }
+        for (std::size_t i = start; i < n; ++i) {
+            out[written] = i + 2;
+            written += units[i] == u'\r';
         }
         starts_.resize(written);
         gapStart_ = 0;
         gapLength_ = 0;
         stepLine_ = 0;
         stepOffset_ = 0;
+        hint_ = 0;
     }
 
     // [position, position + removed) became `inserted`; `first` and `last`
@@ -159,6 +172,7 @@ private:
     std::size_t gapLength_ = 0;
     std::size_t stepLine_ = 0;
     std::size_t stepOffset_ = 0;  // added to the starts of lines after stepLine_
+    mutable std::size_t hint_ = 0;
 };
 
 }  // namespace textmodel::detail

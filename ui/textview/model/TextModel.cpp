@@ -39,40 +39,36 @@ bool IsSpace(char16_t c) noexcept {
     }
 }
 
-// Writes the text box's form of `text` through `put`. A lone break at the
-// very end is dropped from a whole text and made a CR LF in a piece. Every
-// unit written stands at or before the unit it was read from, except for the
-// second unit of a lone break made a CR LF, which is what lets Normalise()
-// work in place on texts without such breaks.
-template <class Put>
-void WriteNormal(std::u16string_view text, bool piece, Put&& put) {
-    const std::size_t n = text.size();
+// Writes the text box's form of `in` to `out` and returns how many units it
+// wrote. A lone break at the very end is dropped from a whole text and made a
+// CR LF in a piece. `out` may be `in` itself when the text has no lone break
+// but at its very end: then every unit is written at or before the place it
+// was read from.
+std::size_t WriteNormal(const char16_t* in, std::size_t n, bool piece, char16_t* out) noexcept {
+    char16_t* o = out;
     std::size_t i = 0;
     while (i < n) {
-        const char16_t c = text[i];
-        if (c == 0) {
+        const char16_t c = in[i];
+        if (c > kCR || (c != 0 && c != kLF && c != kCR)) {
+            *o++ = c;
             ++i;
             continue;
         }
-        if (c != kCR && c != kLF) {
-            put(c);
+        if (c == 0) {
             ++i;
             continue;
         }
         // NUL goes before anything else, so CR NUL LF is still one break.
         std::size_t next = i + 1;
-        while (next < n && text[next] == 0) ++next;
-        if (c == kCR && next < n && text[next] == kLF) {
-            put(kCR);
-            put(kLF);
-            i = next + 1;
-            continue;
-        }
-        if (next == n && !piece) break;
-        put(kCR);
-        put(kLF);
-        i = next;
+        while (next < n && in[next] == 0) ++next;
+        const bool pair = c == kCR && next < n && in[next] == kLF;
+        if (!pair && next == n && !piece) break;
+        o[0] = kCR;
+        o[1] = kLF;
+        o += 2;
+        i = pair ? next + 1 : next;
     }
+    return static_cast<std::size_t>(o - out);
 }
 
 // Whether a whole text has a lone CR or LF anywhere but at its very end,
@@ -95,9 +91,16 @@ bool HasInnerLoneBreak(std::u16string_view text) noexcept {
 }
 
 Units NormalisedImpl(std::u16string_view text, bool piece) {
+    // Room for every break made a CR LF; a pass that the compiler vectorises
+    // is cheaper than growing the string unit by unit.
+    std::size_t room = 0;
+    for (const char16_t c : text) room += std::size_t{c != 0} + std::size_t{c == kCR || c == kLF};
     Units out;
-    out.reserve(text.size() + 2);
-    WriteNormal(text, piece, [&out](char16_t c) { out.push_back(c); });
+    // Spare capacity costs nothing until used, and spares the first edit of
+    // the text a new buffer.
+    out.reserve(room + std::min<std::size_t>(room / 32, std::size_t{1} << 20));
+    out.resize(room);
+    out.resize(WriteNormal(text.data(), text.size(), piece, out.data()));
     return out;
 }
 
@@ -161,10 +164,7 @@ void Normalise(Units& text) {
         return;
     }
     // Only drops: every unit moves back or stays, so one pass in place.
-    char16_t* out = text.data();
-    std::size_t written = 0;
-    WriteNormal(text, false, [&](char16_t c) { out[written++] = c; });
-    text.resize(written);
+    text.resize(WriteNormal(text.data(), text.size(), false, text.data()));
 }
 
 Units NormalisedPiece(std::u16string_view text) {
@@ -184,6 +184,11 @@ struct TextModel::Impl {
     bool groupOpen = false;
     std::size_t groupCaret = 0;
     std::int64_t groupMillis = 0;
+    // The units the undo steps held at the last trim, and the text shown
+    // then: a typing group may grow without a new trim while they add up to
+    // no more than the budget.
+    std::size_t held = 0;
+    const Units* heldShown = nullptr;
 
     std::size_t LineOf(std::size_t position) const noexcept {
         return lines.Of(std::min(position, units.size()));
@@ -267,13 +272,20 @@ struct TextModel::Impl {
     void Trim() {
         // Called with nothing to redo, so the newest steps come first.
         std::size_t keep = 0;
-        std::size_t held = 0;
+        held = 0;
         for (; keep < undo.size() && keep < kHistorySteps; ++keep) {
-            const std::size_t units = Held(keep);
-            if (keep > 0 && held + units > kHistoryUnits) break;
-            held += units;
+            const std::size_t kept = Held(keep);
+            if (keep > 0 && held + kept > kHistoryUnits) break;
+            held += kept;
         }
         undo.erase(undo.begin(), undo.end() - static_cast<std::ptrdiff_t>(keep));
+        heldShown = units.Identity();
+    }
+
+    // The newest step, an open typing group, took `more` units to keep.
+    void Grew(std::size_t more) {
+        held += more;
+        if (held > kHistoryUnits || heldShown != units.Identity()) Trim();
     }
 
     Change ReplaceAll(std::shared_ptr<const Units> text, bool mine) {
@@ -389,23 +401,19 @@ Change TextModel::Replace(std::size_t position, std::size_t count, std::u16strin
         const std::size_t groupEnd = group.position + group.length;
         const std::size_t before = group.position > start ? group.position - start : 0;
         const std::size_t afterFrom = std::min(groupEnd > start ? groupEnd - start : 0, removed);
-        Units kept;
-        kept.reserve(before + group.kept.size() + (removed - afterFrom));
-        kept.append(taken, 0, before);
-        kept.append(group.kept);
-        kept.append(taken, afterFrom, removed - afterFrom);
+        const std::size_t grew = before + (removed - afterFrom);
+        group.kept.insert(0, taken, 0, before);
+        group.kept.append(taken, afterFrom, removed - afterFrom);
         const std::size_t from = std::min(start, group.position);
         const std::size_t to = std::max(end, groupEnd);
         group.position = from;
         group.length = to - from - removed + text.size();
-        const bool grew = kept.size() > group.kept.size();
-        group.kept = std::move(kept);
         if (group.length == 0 && group.kept.empty()) {
             m.undo.pop_back();
             m.groupOpen = false;
             return change;
         }
-        if (grew) m.Trim();
+        if (grew > 0) m.Grew(grew);
     } else {
         Step step;
         step.position = start;

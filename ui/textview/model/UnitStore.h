@@ -102,16 +102,8 @@ private:
     // Moves the gap to `position` with at least `room` units in it, first
     // copying the buffer when someone else holds it.
     void OpenGapAt(std::size_t position, std::size_t room) {
-        const std::size_t n = size();
         if (!mine_ || data_.use_count() > 1) {
-            const std::size_t gap = room + Slack();
-            auto fresh = std::make_shared<Units>(n + gap, u'\0');
-            CopyOut(0, position, fresh->data());
-            CopyOut(position, n - position, fresh->data() + position + gap);
-            data_ = std::move(fresh);
-            mine_ = true;
-            gapStart_ = position;
-            gapLength_ = gap;
+            Regap(position, room + Slack());
             return;
         }
         char16_t* units = data_->data();
@@ -128,12 +120,40 @@ private:
         }
         if (gapLength_ >= room) return;
         const std::size_t grow = room - gapLength_ + Slack();
-        const std::size_t tail = n - gapStart_;
+        if (data_->capacity() - data_->size() < grow) {
+            // A new buffer anyway: copy each part once to its place.
+            Regap(position, gapLength_ + grow);
+            return;
+        }
+        const std::size_t tail = data_->size() - gapStart_ - gapLength_;
         data_->resize(data_->size() + grow);
         units = data_->data();
         std::memmove(units + gapStart_ + gapLength_ + grow, units + gapStart_ + gapLength_,
                      tail * sizeof(char16_t));
         gapLength_ += grow;
+    }
+
+    // A buffer of our own with a gap of `gap` units at `position`.
+    void Regap(std::size_t position, std::size_t gap) {
+        const std::size_t n = size();
+        auto fresh = std::make_shared<Units>();
+        fresh->reserve(n + gap);
+        const std::u16string_view units(*data_);
+        if (position <= gapStart_) {
+            fresh->append(units.substr(0, position));
+            fresh->append(gap, u'\0');
+            fresh->append(units.substr(position, gapStart_ - position));
+            fresh->append(units.substr(gapStart_ + gapLength_));
+        } else {
+            fresh->append(units.substr(0, gapStart_));
+            fresh->append(units.substr(gapStart_ + gapLength_, position - gapStart_));
+            fresh->append(gap, u'\0');
+            fresh->append(units.substr(position + gapLength_));
+        }
+        data_ = std::move(fresh);
+        mine_ = true;
+        gapStart_ = position;
+        gapLength_ = gap;
     }
 
     // The gap is part of the buffer's units, [gapStart_, gapStart_ +
