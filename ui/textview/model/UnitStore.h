@@ -63,7 +63,9 @@ public:
         }
         OpenGapAt(position, text.size() > count ? text.size() - count : 0);
         gapLength_ += count;
-        std::memcpy(data_->data() + gapStart_, text.data(), text.size() * sizeof(char16_t));
+        if (!text.empty()) {
+            std::memcpy(data_->data() + gapStart_, text.data(), text.size() * sizeof(char16_t));
+        }
         gapStart_ += text.size();
         gapLength_ -= text.size();
     }
