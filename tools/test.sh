@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds zudezarevod and runs every test: the dev build's tests, a bounded
-# fuzzing run of the engine, and the tests again under ASan and UBSan.
+# Builds zudezarevod and runs every test: the dev build's tests, bounded
+# fuzzing runs of the engine and of the text model, and the tests again under
+# ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
@@ -24,6 +25,19 @@ if ! ./build/fuzz/fuzz/engine_fuzzer -max_total_time="$fuzz_seconds" -max_len=40
   exit 1
 fi
 grep -E "^Done" build/fuzz/last-run.log
+
+# The text model's fuzzer: random edits, undo and redo against a plain string.
+mkdir -p build/fuzz/textmodel-corpus
+textmodel_fuzz_seconds="${ZUDEZAREVOD_TEXTMODEL_FUZZ_SECONDS:-30}"
+echo "Fuzzing the text model for ${textmodel_fuzz_seconds} s"
+if ! ./build/fuzz/fuzz/textmodel_fuzzer -max_total_time="$textmodel_fuzz_seconds" -max_len=4096 \
+    -artifact_prefix=build/fuzz/textmodel- build/fuzz/textmodel-corpus \
+    >build/fuzz/textmodel-last-run.log 2>&1; then
+  tail -n 60 build/fuzz/textmodel-last-run.log
+  echo "The text model fuzzer found a failing input; it is saved under build/fuzz/" >&2
+  exit 1
+fi
+grep -E "^Done" build/fuzz/textmodel-last-run.log
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan

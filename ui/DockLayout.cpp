@@ -1,5 +1,8 @@
 #include "DockLayout.h"
 
+#include <QChildEvent>
+#include <QEvent>
+#include <QRegion>
 #include <QWidget>
 #include <QWidgetItem>
 
@@ -135,4 +138,68 @@ void DockLayout::setGeometry(const QRect& rect) {
             widget->setGeometry(Inset(rect, entry.margins));
         }
     }
+}
+
+ChildrenTakeTheMouse::ChildrenTakeTheMouse(QWidget* container)
+    : QObject(container), container_(container) {
+    container_->installEventFilter(this);
+    for (QObject* child : container_->children()) Follow(child);
+    UpdateMask();
+}
+
+void ChildrenTakeTheMouse::Follow(QObject* child) {
+    if (child->isWidgetType()) child->installEventFilter(this);
+}
+
+bool ChildrenTakeTheMouse::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (watched == container_) Follow(static_cast<QChildEvent*>(event)->child());
+            break;
+        case QEvent::ChildRemoved:
+            if (watched == container_) UpdateMask();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            if (watched != container_ && watched->parent() == container_) UpdateMask();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+ChildrenTakeTheMouse* ChildrenTakeTheMouse::Of(const QWidget* widget) {
+    if (widget == nullptr) return nullptr;
+    return widget->findChild<ChildrenTakeTheMouse*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ChildrenTakeTheMouse::UpdateMask() {
+    QRegion taken;
+    for (const QObject* child : container_->children()) {
+        if (!child->isWidgetType()) continue;
+        const auto* widget = static_cast<const QWidget*>(child);
+        if (!widget->isVisibleTo(container_)) continue;
+        if (Of(widget) != nullptr) {
+            taken += widget->mask().intersected(widget->rect()).translated(widget->pos());
+        } else {
+            taken += widget->geometry();
+        }
+    }
+    const bool transparent = taken.isEmpty();
+    if (transparent == container_->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+        taken == container_->mask()) {
+        return;
+    }
+    // An empty mask is no mask at all, which would take every click.
+    container_->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+    if (transparent) {
+        container_->clearMask();
+    } else {
+        container_->setMask(taken);
+    }
+    // A container holding this one takes what this one takes.
+    if (ChildrenTakeTheMouse* outer = Of(container_->parentWidget())) outer->UpdateMask();
 }

@@ -3,6 +3,7 @@
 #include <QLayout>
 #include <QList>
 #include <QMargins>
+#include <QObject>
 
 // Docks child widgets to the edges of their parent the way the window was laid
 // out: an edge item keeps its thickness (its height for Top and Bottom, its
@@ -40,4 +41,28 @@ private:
     [[nodiscard]] QSize RequiredSize(bool minimum) const;
 
     QList<Entry> entries_;
+};
+
+// Makes a container take the mouse only where one of its children is: a click
+// on its empty parts goes to whatever lies beneath it, as if the container
+// were not there, while every child keeps taking its own clicks. (Qt's
+// WA_TransparentForMouseEvents would pass the children's clicks through too.)
+// The container is masked to the area of its visible children, kept up to date
+// as they move, resize, come, go, show or hide; a child that is such a
+// container itself counts with its own mask only. A container draws nothing,
+// so the mask hides nothing of it. Owned by the container.
+class ChildrenTakeTheMouse final : public QObject {
+    Q_OBJECT
+public:
+    explicit ChildrenTakeTheMouse(QWidget* container);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static ChildrenTakeTheMouse* Of(const QWidget* widget);
+    void Follow(QObject* child);
+    void UpdateMask();
+
+    QWidget* container_;
 };

@@ -2,8 +2,9 @@
 
 #include <QRadioButton>
 
-// A radio button that also reports a double-click with the left mouse button,
-// after the ordinary press that the second click of the pair makes.
+// A radio button that also reports a double-click with the left mouse button
+// anywhere on the control, after the ordinary press that the second click of
+// the pair makes. Single clicks keep the toolkit's own hit area.
 class DoubleClickRadioButton : public QRadioButton {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -64,6 +65,42 @@ QAccessibleInterface* AccessibleFormFactory(const QString& className, QObject* o
     }
     return nullptr;
 }
+
+// The frame around the window is the window manager's, and its size is known
+// only once the window is shown and framed. Until then the window can only be
+// centred by its client area; this centres the whole window, frame included,
+// when it is first exposed, which is before anyone has had a chance to move it.
+class FrameCentring final : public QObject {
+public:
+    explicit FrameCentring(QWidget* window) : QObject(window), window_(window) {
+        window_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            // The native window exists from the first show on.
+            if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(this);
+        } else if (watched != window_ && event->type() == QEvent::Expose &&
+                   static_cast<QWindow*>(watched)->isExposed()) {
+            Centre();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void Centre() {
+        const QScreen* display = window_->screen();
+        if (display == nullptr) return;
+        const QRect frame(QPoint(0, 0), window_->frameGeometry().size());
+        // The position of a top-level widget is that of its frame.
+        const QPoint place = display->availableGeometry().center() - frame.center();
+        if (window_->pos() != place) window_->move(place);
+    }
+
+    QWidget* window_;
+};
 
 }  // namespace
 
@@ -194,6 +231,12 @@ void TForm1::DockContainers() {
     auto* text = new DockLayout(Layout_Text);
     text->addWidget(Memo_Text, Dock::Client, QMargins(5, 5, 5, 5));
     text->addWidget(Image_FadedLogo, Dock::Contents, QMargins(0, 20, 0, 20));
+
+    // The containers only hold controls: where a narrowed window lays the logo
+    // column over the options, the options beneath its empty parts stay usable.
+    for (QWidget* container : {Layout_Top, Layout_Logo, Layout_LogoBottom, Layout_Text}) {
+        new ChildrenTakeTheMouse(container);
+    }
 }
 
 void TForm1::ConnectHandlers() {
@@ -225,9 +268,13 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::CentreOnScreen() {
+    // A Wayland compositor places every window itself and refuses a client's
+    // request for a place; the program leaves the choice to it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     if (const QScreen* display = screen()) {
         move(display->availableGeometry().center() - rect().center());
     }
+    new FrameCentring(this);
 }
 
 bool TForm1::event(QEvent* event) {

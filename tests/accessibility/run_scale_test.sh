@@ -9,11 +9,12 @@
 set -u
 
 if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run xauth xdotool xwininfo; do
+    for tool in xvfb-run xauth dbus-run-session xdotool xwininfo; do
         command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
     done
     [ -x "${1:-}" ] || { echo "FAIL: no program at ${1:-(none given)}"; exit 1; }
-    exec xvfb-run -a -s "-screen 0 2000x1600x24" sh "$0" --inside "$1"
+    # A session bus of its own, as a desktop session gives every program.
+    exec xvfb-run -a -s "-screen 0 2000x1600x24" dbus-run-session -- sh "$0" --inside "$1"
 fi
 app=$2
 title="Zude Zarevod - by Quillmarsh Software"

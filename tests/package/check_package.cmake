@@ -19,11 +19,11 @@ if(NOT count EQUAL 1)
 endif()
 
 # Dependencies must come from the binary: Qt's widgets library and the C library at least.
-execute_process(COMMAND ${found_dpkg-deb} -f ${debs} Package Version Depends
+execute_process(COMMAND ${found_dpkg-deb} -f ${debs} Package Version Depends Recommends
   OUTPUT_VARIABLE fields RESULT_VARIABLE result)
 message(STATUS "control fields:\n${fields}")
 foreach(expected "Package: zudezarevod" "Version: 1.0.0.0" "libqt6widgets6" "libqt6gui6" "libc6"
-                 "libstdc\\+\\+6")
+                 "libstdc\\+\\+6" "Recommends: qt6-wayland")
   if(NOT fields MATCHES "${expected}")
     message(FATAL_ERROR "the package's control fields lack ${expected}")
   endif()
@@ -45,7 +45,10 @@ set(expected_files
   ${share}/applications/${APP_ID}.desktop
   ${share}/metainfo/${APP_ID}.metainfo.xml
   ${share}/icons/hicolor/32x32/apps/zudezarevod.png
-  ${share}/icons/hicolor/scalable/apps/zudezarevod.svg)
+  ${share}/icons/hicolor/scalable/apps/zudezarevod.svg
+  ${share}/man/man1/zudezarevod.1.gz
+  ${share}/doc/zudezarevod/copyright
+  ${share}/doc/zudezarevod/changelog.gz)
 foreach(file IN LISTS expected_files)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "the package does not install ${file}")

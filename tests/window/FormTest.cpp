@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "DoubleClickRadioButton.h"
 #include "FloatSlider.h"
 #include "TextView.h"
 #include "Unit1.h"
@@ -145,6 +146,10 @@ private slots:
     void fonts_data();
     void fonts();
     void exitClosesTheWindow();
+    void containersLetClicksThrough_data();
+    void containersLetClicksThrough();
+    void doubleClickAnywhereOnRandom_data();
+    void doubleClickAnywhereOnRandom();
 
 private:
     void Act(const QString& action);
@@ -838,6 +843,92 @@ void FormTest::exitClosesTheWindow() {
     QVERIFY(ShowAndActivate());
     Click(u"Button_Exit"_s);
     QVERIFY(!form_->isVisible());
+}
+
+namespace {
+
+// Notes the widget that a mouse press reaches first: the one under the mouse
+// that the toolkit's hit-testing chose.
+class FirstToBePressed final : public QObject {
+public:
+    FirstToBePressed() { qApp->installEventFilter(this); }
+    ~FirstToBePressed() override { qApp->removeEventFilter(this); }
+    FirstToBePressed(const FirstToBePressed&) = delete;
+    FirstToBePressed& operator=(const FirstToBePressed&) = delete;
+
+    QString name;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+            name.isEmpty()) {
+            name = watched->objectName();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// In a narrowed window the logo column lies over the options. Its containers
+// take no clicks: what lies beneath their empty parts gets them, while the
+// controls inside the containers keep theirs.
+void FormTest::containersLetClicksThrough_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("point");  // in the client area
+    QTest::addColumn<QString>("pressed");
+
+    // Copy and Wumble were made before the logo column and lie beneath it.
+    QTest::newRow("between the side logo and Exit, over Copy")
+        << 150 << QPoint(70, 108) << u"Button_Copy"_s;
+    QTest::newRow("left of Exit, over Copy") << 170 << QPoint(75, 112) << u"Button_Copy"_s;
+    QTest::newRow("right of Exit, over Copy") << 90 << QPoint(84, 112) << u"Button_Copy"_s;
+    QTest::newRow("Exit, over Copy") << 150 << QPoint(70, 112) << u"Button_Exit"_s;
+    QTest::newRow("the side logo, over Wumble") << 150 << QPoint(70, 15) << u"Image_SideLogo"_s;
+    QTest::newRow("between the side logo and Exit, over nothing")
+        << 721 << QPoint(625, 108) << u"Form1"_s;
+}
+
+void FormTest::containersLetClicksThrough() {
+    QFETCH(int, width);
+    QFETCH(QPoint, point);
+    QFETCH(QString, pressed);
+    QVERIFY(ShowAndActivate());
+    form_->resize(width, form_->height());
+    QTRY_COMPARE(Child(u"Layout_Logo"_s)->x(), width - 100);
+
+    FirstToBePressed first;
+    QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, point);
+    QCOMPARE(first.name, pressed);
+}
+
+// The double-click belongs to the whole 120 x 19 of the control, not only to
+// the indicator and the text that a single click must hit.
+void FormTest::doubleClickAnywhereOnRandom_data() {
+    QTest::addColumn<QPoint>("point");  // in the client area; the control is at 217, 25
+    QTest::addColumn<bool>("handled");
+
+    QTest::newRow("on the indicator") << QPoint(222, 34) << true;
+    QTest::newRow("on the text") << QPoint(250, 34) << true;
+    QTest::newRow("blank space after the text") << QPoint(330, 34) << true;
+    QTest::newRow("its last pixel, bottom right") << QPoint(336, 43) << true;
+    QTest::newRow("just right of it") << QPoint(337, 34) << false;
+    QTest::newRow("just below it") << QPoint(250, 44) << false;
+}
+
+void FormTest::doubleClickAnywhereOnRandom() {
+    QFETCH(QPoint, point);
+    QFETCH(bool, handled);
+    QVERIFY(ShowAndActivate());
+    QSignalSpy doubleClicks(Child<DoubleClickRadioButton>(u"RadioButton_Random"_s),
+                            &DoubleClickRadioButton::doubleClicked);
+    // The handler puts the states right; set them wrong to see it run.
+    for (const QString& name : kOptionControls) Child(name)->setEnabled(true);
+
+    QTest::mouseDClick(form_->windowHandle(), Qt::LeftButton, {}, point);
+
+    QCOMPARE(doubleClicks.count(), handled ? 1 : 0);
+    QCOMPARE(Child(u"Label_Start"_s)->isEnabled(), !handled);
 }
 
 QTEST_MAIN(FormTest)

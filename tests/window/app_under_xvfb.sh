@@ -10,10 +10,11 @@
 set -u
 
 if [ "${1:-}" != "--inside" ]; then
-    for tool in xvfb-run xdotool xwininfo xclip; do
+    for tool in xvfb-run dbus-run-session xdotool xwininfo xclip; do
         command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
     done
-    exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --inside "$1"
+    # A session bus of its own, as a desktop session gives every program.
+    exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- sh "$0" --inside "$1"
 fi
 app=$2
 title="Zude Zarevod - by Quillmarsh Software"

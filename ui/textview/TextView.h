@@ -51,6 +51,9 @@ public:
     // Editing, as the keys and the context menu do it. insertText() replaces
     // the selection with a piece of text as one undo step.
     void insertText(QStringView text);
+    // Replaces the units [start, end) as one undo step, wherever the caret
+    // is; the caret and the selection move with the text around them.
+    void replaceRange(std::size_t start, std::size_t end, QStringView text);
     void deleteSelection();
     void cut();
     void copy();

@@ -1,5 +1,8 @@
 #include "model/TextModel.h"
 
+#include "model/LineIndex.h"
+#include "model/UnitStore.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -9,6 +12,9 @@
 namespace textmodel {
 
 namespace {
+
+using detail::LineIndex;
+using detail::UnitStore;
 
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
@@ -33,40 +39,36 @@ bool IsSpace(char16_t c) noexcept {
     }
 }
 
-// Writes the text box's form of `text` through `put`. A lone break at the
-// very end is dropped from a whole text and made a CR LF in a piece. Every
-// unit written stands at or before the unit it was read from, except for the
-// second unit of a lone break made a CR LF, which is what lets Normalise()
-// work in place on texts without such breaks.
-template <class Put>
-void WriteNormal(std::u16string_view text, bool piece, Put&& put) {
-    const std::size_t n = text.size();
+// Writes the text box's form of `in` to `out` and returns how many units it
+// wrote. A lone break at the very end is dropped from a whole text and made a
+// CR LF in a piece. `out` may be `in` itself when the text has no lone break
+// but at its very end: then every unit is written at or before the place it
+// was read from.
+std::size_t WriteNormal(const char16_t* in, std::size_t n, bool piece, char16_t* out) noexcept {
+    char16_t* o = out;
     std::size_t i = 0;
     while (i < n) {
-        const char16_t c = text[i];
-        if (c == 0) {
+        const char16_t c = in[i];
+        if (c > kCR || (c != 0 && c != kLF && c != kCR)) {
+            *o++ = c;
             ++i;
             continue;
         }
-        if (c != kCR && c != kLF) {
-            put(c);
+        if (c == 0) {
             ++i;
             continue;
         }
         // NUL goes before anything else, so CR NUL LF is still one break.
         std::size_t next = i + 1;
-        while (next < n && text[next] == 0) ++next;
-        if (c == kCR && next < n && text[next] == kLF) {
-            put(kCR);
-            put(kLF);
-            i = next + 1;
-            continue;
-        }
-        if (next == n && !piece) break;
-        put(kCR);
-        put(kLF);
-        i = next;
+        while (next < n && in[next] == 0) ++next;
+        const bool pair = c == kCR && next < n && in[next] == kLF;
+        if (!pair && next == n && !piece) break;
+        o[0] = kCR;
+        o[1] = kLF;
+        o += 2;
+        i = pair ? next + 1 : next;
     }
+    return static_cast<std::size_t>(o - out);
 }
 
 // Whether a whole text has a lone CR or LF anywhere but at its very end,
@@ -89,9 +91,16 @@ bool HasInnerLoneBreak(std::u16string_view text) noexcept {
 }
 
 Units NormalisedImpl(std::u16string_view text, bool piece) {
+    // Room for every break made a CR LF; a pass that the compiler vectorises
+    // is cheaper than growing the string unit by unit.
+    std::size_t room = 0;
+    for (const char16_t c : text) room += std::size_t{c != 0} + std::size_t{c == kCR || c == kLF};
     Units out;
-    out.reserve(text.size() + 2);
-    WriteNormal(text, piece, [&out](char16_t c) { out.push_back(c); });
+    // Spare capacity costs nothing until used, and spares the first edit of
+    // the text a new buffer.
+    out.reserve(room + std::min<std::size_t>(room / 32, std::size_t{1} << 20));
+    out.resize(room);
+    out.resize(WriteNormal(text.data(), text.size(), piece, out.data()));
     return out;
 }
 
@@ -101,111 +110,20 @@ std::size_t CountBreaks(std::u16string_view text) noexcept {
     return count;
 }
 
-// --- The units ---------------------------------------------------------------
-
-// The units of the text in one buffer that snapshots and the history may
-// share; an edit copies it first when anyone else holds it, or when it came
-// from outside and so may not be written to.
-class UnitStore {
-public:
-    UnitStore() : data_(std::make_shared<Units>()) {}
-
-    std::size_t size() const noexcept { return data_->size(); }
-    char16_t at(std::size_t i) const noexcept { return (*data_)[i]; }
-    void CopyOut(std::size_t position, std::size_t count, char16_t* out) const {
-        std::memcpy(out, data_->data() + position, count * sizeof(char16_t));
-    }
-    std::u16string_view View() const noexcept { return *data_; }
-    const Units* Identity() const noexcept { return data_.get(); }
-    std::shared_ptr<const Units> Share() const { return data_; }
-
-    bool Equals(std::u16string_view text) const noexcept { return View() == text; }
-
-    // Puts `text` in place of [position, position + count); the units taken
-    // out go to `removed` when asked for.
-    void Replace(std::size_t position, std::size_t count, std::u16string_view text,
-                 Units* removed) {
-        if (removed != nullptr) removed->assign(data_->data() + position, count);
-        MakeWritable();
-        data_->replace(position, count, text);
-    }
-
-    // The whole text becomes `text`; the old buffer is handed back.
-    std::shared_ptr<const Units> Exchange(std::shared_ptr<const Units> text, bool mine,
-                                          bool* oldMine) {
-        *oldMine = mine_;
-        std::shared_ptr<const Units> old = std::move(data_);
-        // Only buffers made here are ever written through this pointer; the
-        // others are copied first (see MakeWritable).
-        data_ = std::const_pointer_cast<Units>(std::move(text));
-        mine_ = mine;
-        return old;
-    }
-
-private:
-    void MakeWritable() {
-        if (mine_ && data_.use_count() == 1) return;
-        data_ = std::make_shared<Units>(*data_);
-        mine_ = true;
-    }
-
-    std::shared_ptr<Units> data_;
-    bool mine_ = true;
-};
-
-// --- The line index ----------------------------------------------------------
-
-class LineIndex {
-public:
-    LineIndex() : starts_{0} {}
-
-    std::size_t Count() const noexcept { return starts_.size(); }
-    std::size_t Start(std::size_t line) const noexcept { return starts_[line]; }
-    std::size_t Of(std::size_t position) const noexcept {
-        return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), position) -
-                                        starts_.begin()) -
-               1;
-    }
-
-    void Rebuild(std::u16string_view text) {
-        starts_.assign(1, 0);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == kCR) starts_.push_back(i + 2);
-        }
-    }
-
-    // [position, position + removed) became `inserted`; `first` and `last`
-    // are the lines that held both ends before.
-    void Edit(std::size_t position, std::size_t removed, std::u16string_view inserted,
-              std::size_t first, std::size_t last) {
-        const auto at = starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1;
-        starts_.erase(at, starts_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-        for (auto i = at; i != starts_.end(); ++i) *i = *i - removed + inserted.size();
-        std::vector<std::size_t> added;
-        for (std::size_t i = 0; i < inserted.size(); ++i) {
-            if (inserted[i] == kCR) added.push_back(position + i + 2);
-        }
-        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1, added.begin(),
-                       added.end());
-    }
-
-private:
-    std::vector<std::size_t> starts_;
-};
-
 // --- The history -------------------------------------------------------------
 
 // One undo step. An edit step says that `length` units at `position` stand
 // where `kept` stood: taking it back or doing it again is the same exchange,
 // after which `kept` holds what was taken out. A whole step holds the other
-// whole text.
+// whole text and its line index, so that undo needs no pass over the text.
 struct Step {
     bool whole = false;
     std::size_t position = 0;
     std::size_t length = 0;
     Units kept;
     std::shared_ptr<const Units> text;
-    bool mine = false;
+    bool mine = false;  // whether `text` was made here, so may be written to
+    std::unique_ptr<LineIndex> lines;
 };
 
 }  // namespace
@@ -246,10 +164,7 @@ void Normalise(Units& text) {
         return;
     }
     // Only drops: every unit moves back or stays, so one pass in place.
-    char16_t* out = text.data();
-    std::size_t written = 0;
-    WriteNormal(text, false, [&](char16_t c) { out[written++] = c; });
-    text.resize(written);
+    text.resize(WriteNormal(text.data(), text.size(), false, text.data()));
 }
 
 Units NormalisedPiece(std::u16string_view text) {
@@ -269,6 +184,11 @@ struct TextModel::Impl {
     bool groupOpen = false;
     std::size_t groupCaret = 0;
     std::int64_t groupMillis = 0;
+    // The units the undo steps held at the last trim, and the text shown
+    // then: a typing group may grow without a new trim while they add up to
+    // no more than the budget.
+    std::size_t held = 0;
+    const Units* heldShown = nullptr;
 
     std::size_t LineOf(std::size_t position) const noexcept {
         return lines.Of(std::min(position, units.size()));
@@ -291,14 +211,23 @@ struct TextModel::Impl {
         return change;
     }
 
-    Change Exchange(std::shared_ptr<const Units> text, bool mine, Step& step) {
+    // The whole text becomes `text`, whose line index comes along when it
+    // is known; the old text and index go to `step`, all by move.
+    Change Exchange(std::shared_ptr<const Units> text, bool mine, std::unique_ptr<LineIndex> index,
+                    Step& step) {
         Change change;
         change.whole = true;
         change.removed = units.size();
         change.inserted = text->size();
         change.linesRemoved = lines.Count();
         step.text = units.Exchange(std::move(text), mine, &step.mine);
-        lines.Rebuild(units.View());
+        auto old = std::make_unique<LineIndex>(std::move(lines));
+        if (index) {
+            lines = std::move(*index);
+        } else {
+            lines.Rebuild(units.View());
+        }
+        step.lines = std::move(old);
         change.linesInserted = lines.Count();
         return change;
     }
@@ -307,7 +236,8 @@ struct TextModel::Impl {
     Change Swap(Step& step) {
         if (step.whole) {
             std::shared_ptr<const Units> text = std::move(step.text);
-            return Exchange(std::move(text), step.mine, step);
+            std::unique_ptr<LineIndex> index = std::move(step.lines);
+            return Exchange(std::move(text), step.mine, std::move(index), step);
         }
         Units out;
         Change change = Apply(step.position, step.length, step.kept, &out);
@@ -342,19 +272,26 @@ struct TextModel::Impl {
     void Trim() {
         // Called with nothing to redo, so the newest steps come first.
         std::size_t keep = 0;
-        std::size_t held = 0;
+        held = 0;
         for (; keep < undo.size() && keep < kHistorySteps; ++keep) {
-            const std::size_t units = Held(keep);
-            if (keep > 0 && held + units > kHistoryUnits) break;
-            held += units;
+            const std::size_t kept = Held(keep);
+            if (keep > 0 && held + kept > kHistoryUnits) break;
+            held += kept;
         }
         undo.erase(undo.begin(), undo.end() - static_cast<std::ptrdiff_t>(keep));
+        heldShown = units.Identity();
+    }
+
+    // The newest step, an open typing group, took `more` units to keep.
+    void Grew(std::size_t more) {
+        held += more;
+        if (held > kHistoryUnits || heldShown != units.Identity()) Trim();
     }
 
     Change ReplaceAll(std::shared_ptr<const Units> text, bool mine) {
         Step step;
         step.whole = true;
-        Change change = Exchange(std::move(text), mine, step);
+        Change change = Exchange(std::move(text), mine, nullptr, step);
         groupOpen = false;
         Push(std::move(step));
         return change;
@@ -464,23 +401,19 @@ Change TextModel::Replace(std::size_t position, std::size_t count, std::u16strin
         const std::size_t groupEnd = group.position + group.length;
         const std::size_t before = group.position > start ? group.position - start : 0;
         const std::size_t afterFrom = std::min(groupEnd > start ? groupEnd - start : 0, removed);
-        Units kept;
-        kept.reserve(before + group.kept.size() + (removed - afterFrom));
-        kept.append(taken, 0, before);
-        kept.append(group.kept);
-        kept.append(taken, afterFrom, removed - afterFrom);
+        const std::size_t grew = before + (removed - afterFrom);
+        group.kept.insert(0, taken, 0, before);
+        group.kept.append(taken, afterFrom, removed - afterFrom);
         const std::size_t from = std::min(start, group.position);
         const std::size_t to = std::max(end, groupEnd);
         group.position = from;
         group.length = to - from - removed + text.size();
-        const bool grew = kept.size() > group.kept.size();
-        group.kept = std::move(kept);
         if (group.length == 0 && group.kept.empty()) {
             m.undo.pop_back();
             m.groupOpen = false;
             return change;
         }
-        if (grew) m.Trim();
+        if (grew > 0) m.Grew(grew);
     } else {
         Step step;
         step.position = start;

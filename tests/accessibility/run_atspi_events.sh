@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Starts the text view's host window on a virtual display with its own session
+# bus and accessibility bus, and lets atspi_text_events.py read, write and
+# listen to the view. With --alone, runs a program that checks for itself
+# (an in-process test that needs accessibility turned on) in the same setting.
+# Usage: run_atspi_events.sh HOST_PROGRAM
+#        run_atspi_events.sh --alone PROGRAM [ARGUMENTS...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+alone=""
+if [ "${1:-}" = "--alone" ]; then
+  alone=1
+  shift
+fi
+program="$1"
+shift
+
+if [ -z "${ZUDEZAREVOD_ATSPI_INSIDE:-}" ]; then
+  # A missing tool fails the test: the test command installs all of them.
+  missing=""
+  for tool in xvfb-run xauth xdotool dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+  done
+  # The system Python: pyatspi is a Debian package, not on any other Python's path.
+  /usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1 || missing="$missing pyatspi(/usr/bin/python3)"
+  if [ -n "$missing" ]; then
+    echo "FAIL: missing:$missing (Debian: xvfb xauth xdotool dbus at-spi2-core python3-pyatspi)" >&2
+    exit 1
+  fi
+  [ -x "$program" ] || { echo "FAIL: no program at $program" >&2; exit 1; }
+  export ZUDEZAREVOD_ATSPI_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
+    bash "$0" ${alone:+--alone} "$program" "$@"
+fi
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+launcher=$!
+# Qt asks the session bus for the accessibility bus; make sure it answers first.
+bus_up=""
+for _ in $(seq 100); do
+  if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
+    bus_up=1
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$bus_up" ]; then
+  echo "FAIL: the accessibility bus did not start" >&2
+  kill "$launcher" 2>/dev/null || true
+  exit 1
+fi
+
+export QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+if [ -n "$alone" ]; then
+  status=0
+  "$program" "$@" || status=$?
+  kill "$launcher" 2>/dev/null || true
+  exit "$status"
+fi
+"$program" &
+app=$!
+status=0
+/usr/bin/python3 "$here/atspi_text_events.py" || status=$?
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+kill "$launcher" 2>/dev/null || true
+exit "$status"

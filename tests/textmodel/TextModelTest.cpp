@@ -1,0 +1,624 @@
+#include "model/TextModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textmodel {
+namespace {
+
+using namespace std::string_view_literals;
+
+// The lines as the text says they are, for comparing with the model's index.
+std::vector<std::size_t> LineStartsOf(std::u16string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == u'\r' && text[i + 1] == u'\n') starts.push_back(i + 2);
+    }
+    return starts;
+}
+
+// Reads through Substr rather than Text(), which would close the gap and
+// hide faults in reads across it.
+void ExpectIndexMatches(const TextModel& model) {
+    const Units text = model.Substr(0, model.size());
+    const std::vector<std::size_t> starts = LineStartsOf(text);
+    ASSERT_EQ(model.LineCount(), starts.size()) << "lines of the text";
+    for (std::size_t line = 0; line < starts.size(); ++line) {
+        const std::size_t end = line + 1 < starts.size() ? starts[line + 1] - 2 : text.size();
+        EXPECT_EQ(model.LineStart(line), starts[line]) << "line " << line;
+        EXPECT_EQ(model.LineLength(line), end - starts[line]) << "line " << line;
+        for (std::size_t position = starts[line]; position < end + (end < text.size() ? 2 : 1);
+             ++position) {
+            EXPECT_EQ(model.LineOf(position), line) << "position " << position;
+        }
+    }
+}
+
+Units Repeat(std::u16string_view piece, std::size_t times) {
+    Units out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// --- The text box's form -------------------------------------------------------
+
+struct FormCase {
+    const char* name;
+    std::u16string_view input;
+    std::u16string_view whole;  // as a whole text
+    std::u16string_view piece;  // as an inserted piece
+};
+
+class Form : public testing::TestWithParam<FormCase> {};
+
+TEST_P(Form, WholeTextsAndPieces) {
+    const FormCase& c = GetParam();
+    EXPECT_EQ(Normalised(c.input), c.whole);
+    EXPECT_EQ(NormalisedPiece(c.input), c.piece);
+    EXPECT_TRUE(IsNormal(c.whole));
+    EXPECT_EQ(IsNormal(c.input), c.input == c.whole);
+    Units inPlace(c.input);
+    Normalise(inPlace);
+    EXPECT_EQ(inPlace, c.whole);
+
+    TextModel model;
+    model.ReplaceAll(Units(c.input));
+    EXPECT_EQ(model.Text(), c.whole);
+    ExpectIndexMatches(model);
+
+    TextModel pieces;
+    pieces.Insert(0, c.input);
+    EXPECT_EQ(pieces.Text(), c.piece);
+    ExpectIndexMatches(pieces);
+}
+
+// NUL must stay inside the literals, so every one is a string_view literal.
+const FormCase kFormCases[] = {
+    {"Empty", u""sv, u""sv, u""sv},
+    {"Plain", u"abc"sv, u"abc"sv, u"abc"sv},
+    {"CrLfKept", u"a\r\nb\r\n\r\nc"sv, u"a\r\nb\r\n\r\nc"sv, u"a\r\nb\r\n\r\nc"sv},
+    {"LoneCr", u"a\rb"sv, u"a\r\nb"sv, u"a\r\nb"sv},
+    {"LoneLf", u"a\nb"sv, u"a\r\nb"sv, u"a\r\nb"sv},
+    {"LfCrIsTwoBreaks", u"a\n\rb"sv, u"a\r\n\r\nb"sv, u"a\r\n\r\nb"sv},
+    {"CrCrLf", u"a\r\r\nb"sv, u"a\r\n\r\nb"sv, u"a\r\n\r\nb"sv},
+    {"LeadingLf", u"\nab"sv, u"\r\nab"sv, u"\r\nab"sv},
+    {"NulDropped", u"\0a\0b\0"sv, u"ab"sv, u"ab"sv},
+    {"NulInsideCrLf", u"a\r\0\0\nb"sv, u"a\r\nb"sv, u"a\r\nb"sv},
+    {"TrailingCrLfStays", u"a\r\n"sv, u"a\r\n"sv, u"a\r\n"sv},
+    {"TrailingCr", u"a\r"sv, u"a"sv, u"a\r\n"sv},
+    {"TrailingLf", u"a\n"sv, u"a"sv, u"a\r\n"sv},
+    {"TrailingCrThenNul", u"a\r\0"sv, u"a"sv, u"a\r\n"sv},
+    {"TrailingLfAfterCrLf", u"a\r\n\n"sv, u"a\r\n"sv, u"a\r\n\r\n"sv},
+    {"TrailingCrCr", u"a\r\r"sv, u"a\r\n"sv, u"a\r\n\r\n"sv},
+    {"OnlyLf", u"\n"sv, u""sv, u"\r\n"sv},
+    {"OnlyNul", u"\0\0"sv, u""sv, u""sv},
+    {"OnlyCrLf", u"\r\n"sv, u"\r\n"sv, u"\r\n"sv},
+    // Units of their line, not breaks.
+    {"ParagraphSeparator", u"a\u2029b"sv, u"a\u2029b"sv, u"a\u2029b"sv},
+    {"LineSeparator", u"a\u2028b"sv, u"a\u2028b"sv, u"a\u2028b"sv},
+    {"Nonchars", u"\uFDD0a\uFDD1"sv, u"\uFDD0a\uFDD1"sv, u"\uFDD0a\uFDD1"sv},
+    {"LoneSurrogates", u"\xD800x\xDC00\xDBFF"sv, u"\xD800x\xDC00\xDBFF"sv,
+     u"\xD800x\xDC00\xDBFF"sv},
+    {"ZwjAndNbsp", u"a\u200Db\u00A0c"sv, u"a\u200Db\u00A0c"sv, u"a\u200Db\u00A0c"sv},
+    {"KeptBesideLoneBreaks", u"\u2029\r\uFDD0\n\xD800"sv, u"\u2029\r\n\uFDD0\r\n\xD800"sv,
+     u"\u2029\r\n\uFDD0\r\n\xD800"sv},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Form, testing::ValuesIn(kFormCases),
+                         [](const testing::TestParamInfo<FormCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The scan judges a unit with the next one in blocks; a pair or a lone unit
+// across a block's edge must be judged like anywhere else.
+TEST(FormScan, PairsAcrossBlockEdges) {
+    for (std::size_t at = 4090; at < 4100; ++at) {
+        Units text(8200, u'x');
+        text[at] = u'\r';
+        text[at + 1] = u'\n';
+        EXPECT_TRUE(IsNormal(text)) << at;
+        text[at + 1] = u'y';
+        EXPECT_FALSE(IsNormal(text)) << at;
+        text[at] = u'y';
+        text[at + 1] = u'\n';
+        EXPECT_FALSE(IsNormal(text)) << at;
+        text[at + 1] = u'\0';
+        EXPECT_FALSE(IsNormal(text)) << at;
+    }
+    Units endsInNul(5000, u'x');
+    endsInNul.back() = u'\0';
+    EXPECT_FALSE(IsNormal(endsInNul));
+}
+
+// --- Edits and the line index --------------------------------------------------
+
+struct EditCase {
+    const char* name;
+    std::u16string_view before;
+    std::size_t position;
+    std::size_t count;
+    std::u16string_view text;
+    std::u16string_view after;
+    Change change;  // whole is never set by an edit
+};
+
+class Edits : public testing::TestWithParam<EditCase> {};
+
+TEST_P(Edits, TextChangeAndLines) {
+    const EditCase& c = GetParam();
+    TextModel model;
+    model.ReplaceAll(Units(c.before));
+    ExpectIndexMatches(model);
+    const Change change = model.Replace(c.position, c.count, c.text);
+    EXPECT_EQ(model.Substr(0, model.size()), c.after);
+    EXPECT_EQ(change.position, c.change.position);
+    EXPECT_EQ(change.removed, c.change.removed);
+    EXPECT_EQ(change.inserted, c.change.inserted);
+    EXPECT_FALSE(change.whole);
+    EXPECT_EQ(change.firstLine, c.change.firstLine);
+    EXPECT_EQ(change.linesRemoved, c.change.linesRemoved);
+    EXPECT_EQ(change.linesInserted, c.change.linesInserted);
+    ExpectIndexMatches(model);
+
+    // An edit that did something is one step, taken back exactly.
+    if (change.removed + change.inserted == 0) {
+        EXPECT_EQ(model.HistorySteps(), 1u);
+        return;
+    }
+    const Change undo = model.Undo();
+    EXPECT_EQ(model.Text(), c.before);
+    EXPECT_EQ(undo.position, c.change.position);
+    EXPECT_EQ(undo.removed, c.change.inserted);
+    EXPECT_EQ(undo.inserted, c.change.removed);
+    EXPECT_EQ(undo.linesRemoved, c.change.linesInserted);
+    EXPECT_EQ(undo.linesInserted, c.change.linesRemoved);
+    ExpectIndexMatches(model);
+    model.Redo();
+    EXPECT_EQ(model.Text(), c.after);
+    ExpectIndexMatches(model);
+}
+
+// Change: position, removed, inserted, whole, firstLine, linesRemoved, linesInserted.
+const EditCase kEditCases[] = {
+    {"InsertInLine", u"ab\r\ncd", 5, 0, u"X", u"ab\r\ncXd", {5, 0, 1, false, 1, 1, 1}},
+    {"InsertAtStart", u"ab\r\ncd", 0, 0, u"X", u"Xab\r\ncd", {0, 0, 1, false, 0, 1, 1}},
+    {"InsertAtEnd", u"ab\r\ncd", 6, 0, u"X", u"ab\r\ncdX", {6, 0, 1, false, 1, 1, 1}},
+    {"InsertPastEndClamps", u"ab", 99, 5, u"X", u"abX", {2, 0, 1, false, 0, 1, 1}},
+    {"SplitLine", u"ab\r\ncd", 1, 0, u"\r\n", u"a\r\nb\r\ncd", {1, 0, 2, false, 0, 1, 2}},
+    {"SplitAtStart", u"ab", 0, 0, u"\r\n", u"\r\nab", {0, 0, 2, false, 0, 1, 2}},
+    {"BreakAtEnd", u"ab", 2, 0, u"\r\n", u"ab\r\n", {2, 0, 2, false, 0, 1, 2}},
+    {"InsertManyLines",
+     u"ab\r\ncd",
+     4,
+     0,
+     u"1\r\n2\r\n3",
+     u"ab\r\n1\r\n2\r\n3cd",
+     {4, 0, 7, false, 1, 1, 3}},
+    {"JoinLines", u"ab\r\ncd\r\nef", 2, 2, u"", u"abcd\r\nef", {2, 2, 0, false, 0, 2, 1}},
+    {"JoinAtStart", u"\r\nab", 0, 2, u"", u"ab", {0, 2, 0, false, 0, 2, 1}},
+    {"RemoveTrailingBreak", u"ab\r\n", 2, 2, u"", u"ab", {2, 2, 0, false, 0, 2, 1}},
+    {"RemoveAcrossLines", u"ab\r\ncd\r\nef", 1, 7, u"", u"aef", {1, 7, 0, false, 0, 3, 1}},
+    {"RemoveWholeLine", u"ab\r\ncd\r\nef", 4, 4, u"", u"ab\r\nef", {4, 4, 0, false, 1, 2, 1}},
+    {"ReplaceAcrossLines",
+     u"ab\r\ncd\r\nef",
+     1,
+     7,
+     u"X\r\nY",
+     u"aX\r\nYef",
+     {1, 7, 4, false, 0, 3, 2}},
+    // Never between CR and LF.
+    {"InsertBetweenCrAndLf", u"ab\r\ncd", 3, 0, u"X", u"abX\r\ncd", {2, 0, 1, false, 0, 1, 1}},
+    {"RemoveFromBetween", u"ab\r\ncd", 3, 1, u"", u"abcd", {2, 2, 0, false, 0, 2, 1}},
+    {"RemoveToBetween", u"ab\r\ncd", 1, 2, u"", u"acd", {1, 3, 0, false, 0, 2, 1}},
+    {"RemoveLfOnly", u"ab\r\ncd", 3, 1, u"Y", u"abYcd", {2, 2, 1, false, 0, 2, 1}},
+    // Pieces take the box's form, a lone break at their end too.
+    {"PieceLoneLf", u"ab", 1, 0, u"\n", u"a\r\nb", {1, 0, 2, false, 0, 1, 2}},
+    {"PieceTrailingCr", u"ab", 1, 0, u"x\r", u"ax\r\nb", {1, 0, 3, false, 0, 1, 2}},
+    {"PieceNul", u"ab", 1, 0, u"\0x\0"sv, u"axb", {1, 0, 1, false, 0, 1, 1}},
+    {"PieceLfAfterCr", u"a\r\nb", 2, 0, u"\n", u"a\r\n\r\nb", {1, 0, 2, false, 0, 1, 2}},
+    {"ParagraphSeparatorIsNoBreak", u"ab", 1, 0, u"\u2029", u"a\u2029b", {1, 0, 1, false, 0, 1, 1}},
+    // Nothing to do: nothing recorded.
+    {"EmptyInsert", u"ab", 1, 0, u"", u"ab", {1, 0, 0, false, 0, 0, 0}},
+    {"SameUnits", u"ab\r\ncd", 1, 4, u"b\r\nc", u"ab\r\ncd", {1, 0, 0, false, 0, 0, 0}},
+    {"OnlyNulPiece", u"ab", 1, 0, u"\0\0"sv, u"ab", {1, 0, 0, false, 0, 0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Edits, testing::ValuesIn(kEditCases),
+                         [](const testing::TestParamInfo<EditCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Positions, ValidAndLineOfAroundBreaks) {
+    TextModel model;
+    model.ReplaceAll(Units(u"ab\r\n\r\ncd"));
+    const std::size_t valid[] = {0, 1, 2, 2, 4, 4, 6, 7, 8, 8};
+    const std::size_t line[] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2};
+    for (std::size_t position = 0; position < std::size(valid); ++position) {
+        EXPECT_EQ(model.Valid(position), valid[position]) << position;
+        EXPECT_EQ(model.LineOf(position), line[position]) << position;
+    }
+    EXPECT_EQ(model.LineStart(3), model.size()) << "past the last line";
+    EXPECT_EQ(model.LineLength(3), 0u);
+    EXPECT_EQ(model.LineEnd(0), 2u);
+    EXPECT_EQ(model.LineEnd(1), 4u);
+}
+
+TEST(Positions, EmptyTextHasOneLine) {
+    TextModel model;
+    EXPECT_EQ(model.LineCount(), 1u);
+    EXPECT_EQ(model.LineStart(0), 0u);
+    EXPECT_EQ(model.LineLength(0), 0u);
+    EXPECT_EQ(model.LineOf(5), 0u);
+    EXPECT_EQ(model.Valid(5), 0u);
+    EXPECT_EQ(model.Substr(0, 10), u"");
+}
+
+// Edits here and there in a text of many lines, so that edits land far from
+// the one before them and each part of the index gets moved.
+TEST(Positions, ScatteredEditsKeepTheIndex) {
+    TextModel model;
+    model.ReplaceAll(Repeat(u"line\r\n", 300));
+    const std::size_t positions[] = {0, 1500, 3, 1799, 600, 601, 1200, 5, 1790, 0};
+    for (std::size_t i = 0; i < std::size(positions); ++i) {
+        const std::size_t at = std::min(positions[i], model.size());
+        if (i % 3 == 2) {
+            model.Remove(at, 9);
+        } else {
+            model.Insert(at, i % 2 == 0 ? u"a\r\nb\r\n" : u"zz");
+        }
+        ExpectIndexMatches(model);
+    }
+    const Units text = model.Substr(0, model.size());
+    Units copied(text.size(), u'\0');
+    model.CopyOut(0, text.size(), copied.data());
+    EXPECT_EQ(copied, text);
+    for (std::size_t i = 0; i < text.size(); i += 97) EXPECT_EQ(model.at(i), text[i]);
+    EXPECT_EQ(model.Substr(10, 20), text.substr(10, 20));
+    EXPECT_EQ(model.Text(), text);
+}
+
+// --- Whole texts and snapshots -------------------------------------------------
+
+TEST(WholeText, EqualTextChangesNothingAndRecordsNothing) {
+    TextModel model;
+    ASSERT_TRUE(model.ReplaceAll(Units(u"ab\r\ncd")).whole);
+    const Units* before = model.Snapshot().get();
+    const Change same[] = {
+        model.ReplaceAll(Units(u"ab\r\ncd")),
+        model.ReplaceAll(Units(u"ab\ncd")),  // equal once in the box's form
+        model.ReplaceAll(std::make_shared<const Units>(u"ab\r\ncd")),
+    };
+    for (const Change& change : same) {
+        EXPECT_EQ(change.removed, 0u);
+        EXPECT_EQ(change.inserted, 0u);
+        EXPECT_FALSE(change.whole);
+    }
+    EXPECT_EQ(model.HistorySteps(), 1u);
+    EXPECT_EQ(model.Snapshot().get(), before) << "the buffer was replaced";
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"");
+    EXPECT_FALSE(model.CanUndo());
+}
+
+TEST(WholeText, TakesTheBufferOverAndSwapsItOnUndo) {
+    TextModel model;
+    Units first = Repeat(u"first\r\n", 1000);
+    const char16_t* firstData = first.data();
+    model.ReplaceAll(std::move(first));
+    EXPECT_EQ(model.Text().data(), firstData);
+    EXPECT_EQ(model.Snapshot()->data(), firstData);
+
+    Units second = Repeat(u"second\r\n", 1000);
+    const char16_t* secondData = second.data();
+    const Change change = model.ReplaceAll(std::move(second));
+    EXPECT_TRUE(change.whole);
+    EXPECT_EQ(change.removed, 7000u);
+    EXPECT_EQ(change.inserted, 8000u);
+    EXPECT_EQ(change.linesRemoved, 1001u);
+    EXPECT_EQ(change.linesInserted, 1001u);
+    EXPECT_EQ(model.Text().data(), secondData);
+
+    const Change undo = model.Undo();
+    EXPECT_TRUE(undo.whole);
+    EXPECT_EQ(undo.removed, 8000u);
+    EXPECT_EQ(undo.inserted, 7000u);
+    EXPECT_EQ(model.Text().data(), firstData) << "undo copied the old text";
+    EXPECT_EQ(model.LineCount(), 1001u);
+    model.Redo();
+    EXPECT_EQ(model.Text().data(), secondData) << "redo copied the new text";
+    ExpectIndexMatches(model);
+}
+
+TEST(WholeText, NotNormalTextIsNormalisedInItsOwnBuffer) {
+    TextModel model;
+    Units text = Repeat(u"ab\0"sv, 1000);  // only drops, so no new buffer
+    const char16_t* data = text.data();
+    model.ReplaceAll(std::move(text));
+    EXPECT_EQ(model.Text(), Repeat(u"ab", 1000));
+    EXPECT_EQ(model.Text().data(), data);
+    model.ReplaceAll(Units(u"a\nb"));
+    EXPECT_EQ(model.Text(), u"a\r\nb");
+    EXPECT_EQ(model.LineCount(), 2u);
+}
+
+TEST(WholeText, SharedBufferIsAdoptedAndNeverWritten) {
+    const auto saved = std::make_shared<const Units>(Repeat(u"saved\r\n", 500));
+    TextModel model;
+    model.ReplaceAll(saved);
+    EXPECT_EQ(model.Text().data(), saved->data());
+    EXPECT_EQ(model.Snapshot(), saved);
+    model.Insert(3, u"X");
+    model.Remove(0, 1);
+    EXPECT_EQ(*saved, Repeat(u"saved\r\n", 500));
+    EXPECT_EQ(model.Substr(0, 7), u"avXed\r\n");
+    model.Undo();
+    model.Undo();
+    EXPECT_EQ(model.Text(), *saved);
+
+    // A text that is not in the box's form is normalised into a copy.
+    const auto loose = std::make_shared<const Units>(u"a\nb");
+    model.ReplaceAll(loose);
+    EXPECT_EQ(model.Text(), u"a\r\nb");
+    EXPECT_EQ(*loose, u"a\nb");
+}
+
+TEST(Snapshots, StayAsTheyWereAcrossEdits) {
+    TextModel model;
+    model.ReplaceAll(Units(u"one\r\ntwo"));
+    const auto first = model.Snapshot();
+    EXPECT_EQ(model.Snapshot(), first) << "a second snapshot of the same text copies";
+    model.Insert(3, u"X");
+    const auto second = model.Snapshot();
+    model.Remove(0, 2);
+    model.Insert(model.size(), u"\r\nthree");
+    model.Undo();
+    model.ReplaceAll(Units(u"other"));
+    EXPECT_EQ(*first, u"one\r\ntwo");
+    EXPECT_EQ(*second, u"oneX\r\ntwo");
+    EXPECT_EQ(model.Text(), u"other");
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"eX\r\ntwo");
+}
+
+// --- The history ---------------------------------------------------------------
+
+// Types a text one unit at a time, `gap` milliseconds apart.
+void Type(TextModel& model, std::u16string_view text, std::int64_t& clock, std::int64_t gap = 50) {
+    for (const char16_t c : text) {
+        const std::size_t caret = model.size();
+        model.Insert(caret, std::u16string_view(&c, 1), EditKind::Typing, clock);
+        clock += gap;
+    }
+}
+
+// Undoes until nothing is left, noting the text after each step.
+std::vector<Units> UndoAll(TextModel& model) {
+    std::vector<Units> texts;
+    while (model.CanUndo()) {
+        model.Undo();
+        texts.emplace_back(model.Text());
+    }
+    return texts;
+}
+
+TEST(History, TypingGroupsByWord) {
+    TextModel model;
+    std::int64_t clock = 0;
+    Type(model, u"one two  three\r\nfour", clock);
+    EXPECT_EQ(model.HistoryUnits(), 0u) << "typing keeps nothing";
+    EXPECT_EQ(UndoAll(model), (std::vector<Units>{u"one two  three", u"one two", u"one", u""}));
+}
+
+TEST(History, TypingGroupsEndAtAPauseOrABreak) {
+    TextModel model;
+    std::int64_t clock = 0;
+    Type(model, u"ab", clock);
+    clock += TextModel::kTypingPauseMs;
+    Type(model, u"cd", clock);
+    model.BreakTypingGroup();
+    Type(model, u"ef", clock);
+    model.Insert(model.size(), u"gh", EditKind::Other, clock);
+    Type(model, u"ij", clock);
+    EXPECT_EQ(UndoAll(model), (std::vector<Units>{u"abcdefgh", u"abcdef", u"abcd", u"ab", u""}));
+}
+
+TEST(History, TypingAwayFromTheCaretStartsAGroup) {
+    TextModel model;
+    model.ReplaceAll(Units(u"0123456789"));
+    model.Insert(2, u"a", EditKind::Typing, 0);
+    model.Insert(3, u"b", EditKind::Typing, 10);
+    model.Insert(10, u"c", EditKind::Typing, 20);
+    model.Insert(11, u"d", EditKind::Typing, 30);
+    EXPECT_EQ(model.Text(), u"01ab234567cd89");
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"01ab23456789");
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"0123456789");
+}
+
+TEST(History, BackspaceAndDeleteGroupWithTyping) {
+    TextModel model;
+    model.ReplaceAll(Units(u"hello world"));
+    std::int64_t clock = 0;
+    // Backspace over "world", type, Backspace into the typing and past it.
+    for (std::size_t caret = 11; caret > 6; --caret) {
+        model.Remove(caret - 1, 1, EditKind::Deleting, clock += 10);
+    }
+    model.Insert(6, u"i", EditKind::Typing, clock += 10);
+    model.Insert(7, u"n", EditKind::Typing, clock += 10);
+    for (std::size_t caret = 8; caret > 5; --caret) {
+        model.Remove(caret - 1, 1, EditKind::Deleting, clock += 10);
+    }
+    model.Insert(5, u"!", EditKind::Typing, clock += 10);
+    EXPECT_EQ(model.Text(), u"hello!");
+    EXPECT_EQ(model.HistoryUnits(), 6u) << "\" world\" is kept, the typing is not";
+    EXPECT_EQ(model.HistorySteps(), 2u);
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"hello world");
+    ExpectIndexMatches(model);
+    model.Redo();
+    EXPECT_EQ(model.Text(), u"hello!");
+
+    // Delete forward joins at the caret; a Delete elsewhere does not.
+    model.ReplaceAll(Units(u"abcdef"));
+    model.Remove(1, 1, EditKind::Deleting, 0);
+    model.Remove(1, 1, EditKind::Deleting, 10);
+    model.Remove(3, 1, EditKind::Deleting, 20);
+    EXPECT_EQ(model.Text(), u"ade");
+    EXPECT_EQ(UndoAll(model),
+              (std::vector<Units>{u"adef", u"abcdef", u"hello!", u"hello world", u""}));
+}
+
+TEST(History, TypingTakenBackByBackspaceLeavesNoStep) {
+    TextModel model;
+    model.ReplaceAll(Units(u"x"));
+    model.Insert(1, u"a", EditKind::Typing, 0);
+    model.Remove(1, 1, EditKind::Deleting, 10);
+    EXPECT_EQ(model.HistorySteps(), 1u);
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"");
+}
+
+TEST(History, UndoAndRedoOfEachKind) {
+    TextModel model;
+    model.ReplaceAll(Units(u"ab\r\ncd"));
+    model.Insert(2, u"\r\nX");  // adds a line
+    model.Remove(0, 1);
+    model.Replace(1, 4, u"YZ");  // ends between CR and LF, so takes the break
+    const std::vector<Units> texts = {u"ab\r\ncd", u"ab\r\nX\r\ncd", u"b\r\nX\r\ncd", u"bYZcd"};
+    EXPECT_EQ(model.Text(), texts[3]);
+    for (std::size_t i = 3; i-- > 0;) {
+        model.Undo();
+        EXPECT_EQ(model.Text(), texts[i]);
+        ExpectIndexMatches(model);
+    }
+    for (std::size_t i = 1; i < 4; ++i) {
+        model.Redo();
+        EXPECT_EQ(model.Text(), texts[i]);
+        ExpectIndexMatches(model);
+    }
+    EXPECT_FALSE(model.CanRedo());
+    const Change nothing = model.Redo();
+    EXPECT_EQ(nothing.removed + nothing.inserted, 0u);
+}
+
+TEST(History, NewEditDropsWhatCouldBeRedone) {
+    TextModel model;
+    model.Insert(0, u"a");
+    model.Insert(1, u"b");
+    model.Undo();
+    EXPECT_TRUE(model.CanRedo());
+    model.Insert(1, u"c");
+    EXPECT_FALSE(model.CanRedo());
+    EXPECT_EQ(model.HistorySteps(), 2u);
+    model.Undo();
+    model.ReplaceAll(Units(u"whole"));
+    EXPECT_FALSE(model.CanRedo());
+    // An edit that changes nothing leaves the redo side alone.
+    model.Undo();
+    model.Insert(0, u"");
+    EXPECT_TRUE(model.CanRedo());
+}
+
+TEST(History, ClearHistory) {
+    TextModel model;
+    model.Insert(0, u"a");
+    model.Insert(1, u"b", EditKind::Typing);
+    model.Undo();
+    model.ClearHistory();
+    EXPECT_FALSE(model.CanUndo());
+    EXPECT_FALSE(model.CanRedo());
+    EXPECT_EQ(model.HistorySteps(), 0u);
+    model.Insert(1, u"c", EditKind::Typing);
+    EXPECT_EQ(model.HistorySteps(), 1u) << "typing after a clear joins nothing";
+}
+
+TEST(History, UnitsKeptByEachKindOfStep) {
+    TextModel model;
+    model.ReplaceAll(Units(u"0123456789"));
+    EXPECT_EQ(model.HistoryUnits(), 0u) << "the empty text replaced";
+    model.Insert(10, u"abc");
+    EXPECT_EQ(model.HistoryUnits(), 0u) << "an insert keeps nothing";
+    model.Remove(0, 4);
+    EXPECT_EQ(model.HistoryUnits(), 4u) << "a remove keeps what it took";
+    model.Undo();
+    model.Undo();
+    EXPECT_EQ(model.HistoryUnits(), 3u) << "taking back an insert keeps its units";
+    model.ReplaceAll(Units(u"xy"));
+    EXPECT_EQ(model.HistoryUnits(), 10u);
+}
+
+TEST(History, BudgetKeepsTheNewestStepAndTrimsOlderOnes) {
+    TextModel model;
+    for (int i = 0; i < 150; ++i) model.Insert(model.size(), u"a");
+    EXPECT_EQ(model.HistorySteps(), TextModel::kHistorySteps);
+    while (model.CanUndo()) model.Undo();
+    EXPECT_EQ(model.size(), 50u) << "the oldest steps went first";
+
+    // A step over the budget on its own is kept, but nothing older.
+    const std::size_t big = TextModel::kHistoryUnits + 1;
+    model.ReplaceAll(Units(big, u'b'));
+    model.Remove(0, 10);
+    model.ReplaceAll(Units(u"small"));
+    EXPECT_EQ(model.HistorySteps(), 1u);
+    EXPECT_EQ(model.HistoryUnits(), big - 10);
+    model.Undo();
+    EXPECT_EQ(model.size(), big - 10);
+
+    // A deleting group that grows past the budget trims older steps too.
+    TextModel grows;
+    grows.ReplaceAll(Units(5'000'000, u'a'));
+    grows.Remove(0, 1'000'000);
+    grows.Remove(3'999'999, 1, EditKind::Deleting, 0);
+    EXPECT_EQ(grows.HistorySteps(), 3u);
+    grows.Remove(0, 3'999'999, EditKind::Deleting, 10);  // a Backspace up to the caret
+    EXPECT_EQ(grows.HistorySteps(), 1u);
+    EXPECT_EQ(grows.HistoryUnits(), 4'000'000u);
+    grows.Undo();
+    EXPECT_EQ(grows.size(), 4'000'000u);
+
+    // Steps that fit together stay together.
+    TextModel fits;
+    const std::size_t half = TextModel::kHistoryUnits / 2;
+    fits.ReplaceAll(Units(half, u'c'));
+    fits.ReplaceAll(Units(half, u'd'));
+    fits.ReplaceAll(Units(u"e"));
+    EXPECT_EQ(fits.HistorySteps(), 3u);
+    EXPECT_EQ(fits.HistoryUnits(), 2 * half);
+    fits.ReplaceAll(Units(u"f"));
+    EXPECT_EQ(fits.HistorySteps(), 2u) << "one unit over: the step keeping the c's went, and older";
+    fits.ReplaceAll(Units(u"g"));
+    fits.Insert(0, Units(half, u'h'));
+    EXPECT_EQ(fits.HistorySteps(), 4u);
+    fits.Remove(0, half);
+    EXPECT_EQ(fits.HistorySteps(), 4u);
+    EXPECT_EQ(fits.HistoryUnits(), half + 2) << "the d's went";
+    while (fits.CanUndo()) fits.Undo();
+    EXPECT_EQ(fits.Text(), u"e");
+}
+
+TEST(History, SharedBuffersCountOnce) {
+    TextModel model;
+    model.ReplaceAll(Repeat(u"base\r\n", 200));  // 1200 units
+    const auto saved = model.Snapshot();
+    model.ReplaceAll(Units(100, u'x'));
+    EXPECT_EQ(model.HistoryUnits(), 1200u);
+    model.ReplaceAll(saved);  // the same buffer is shown again
+    EXPECT_EQ(model.HistoryUnits(), 100u) << "the text shown counts for nothing";
+    model.ReplaceAll(Units(10, u'y'));  // two steps now hold the saved buffer
+    EXPECT_EQ(model.HistoryUnits(), 1300u);
+    model.Insert(0, u"z");  // the shown text is copied when the saved one is alive
+    EXPECT_EQ(*saved, Repeat(u"base\r\n", 200));
+    EXPECT_EQ(model.HistoryUnits(), 1300u);
+    while (model.CanUndo()) model.Undo();
+    EXPECT_EQ(model.Text(), u"");
+}
+
+}  // namespace
+}  // namespace textmodel

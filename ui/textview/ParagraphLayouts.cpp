@@ -1,0 +1,851 @@
+#include "ParagraphLayouts.h"
+
+#include <QFontMetricsF>
+#include <QTextOption>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// A place this close to what is laid out is reached by laying out what lies
+// between; farther, by a stretch laid out around it.
+constexpr std::size_t kNearUnits = 3 * ParagraphLayouts::kChunk;
+constexpr std::int64_t kNearLines = 160;
+// How far back from a place a stretch looks for a space to start at.
+constexpr std::size_t kScan = 1024;
+// Lines at the start of a stretch that did not start where a line starts:
+// greedy wrapping is back in step after them.
+constexpr std::size_t kDropped = 2;
+// What is laid out past a place to see whether a line starts there.
+constexpr std::size_t kLookPast = 256;
+constexpr std::size_t kDirectionScan = 4096;
+// Layouts kept: past the first number, those not used for longest go until
+// the second number are left.
+constexpr std::size_t kMaxLayouts = 384;
+constexpr std::size_t kKeptLayouts = 192;
+
+constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kParagraphSeparator = 0x2029;
+
+bool IsForcedBreak(char16_t c) { return c == kLineSeparator || c == kParagraphSeparator; }
+
+// A place after which a line may start: after a space or a tab. A no-break
+// space is none.
+bool IsBreakAfter(char16_t c) {
+    return c == u' ' || c == u'\t' || (c != 0x00A0 && c != 0x202F && QChar::isSpace(c));
+}
+
+}  // namespace
+
+// Lines laid out together: starts[i] is where line i starts, counted from
+// layoutStart, where the layout's own text starts; the last line ends at end.
+// The layout may hold lines before the first taken (layoutFirst) and after
+// the last, and may have been made for text that has changed since outside
+// the lines taken.
+struct ParagraphLayouts::Chunk {
+    std::int64_t layoutStart = 0;
+    std::shared_ptr<QTextLayout> layout;
+    int layoutFirst = 0;
+    std::vector<std::uint32_t> starts;
+    std::size_t end = 0;
+    std::int64_t firstLine = 0;
+    bool exact = false;  // its line starts are those of a layout of the whole paragraph
+    std::uint64_t used = 0;
+
+    [[nodiscard]] std::size_t count() const { return starts.size(); }
+    [[nodiscard]] std::size_t lineStart(std::size_t i) const {
+        return static_cast<std::size_t>(layoutStart + starts[i]);
+    }
+    [[nodiscard]] std::size_t start() const { return lineStart(0); }
+    [[nodiscard]] std::size_t lineEnd(std::size_t i) const {
+        return i + 1 < starts.size() ? lineStart(i + 1) : end;
+    }
+    [[nodiscard]] std::int64_t endLine() const {
+        return firstLine + static_cast<std::int64_t>(starts.size());
+    }
+};
+
+// What is known of one paragraph: chunks in the order of the text, not
+// overlapping, numbered in increasing order with at least one line between
+// two that do not meet.
+struct ParagraphLayouts::Para {
+    std::vector<Chunk> chunks;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+};
+
+struct ParagraphLayouts::Piece {
+    std::shared_ptr<QTextLayout> layout;
+    std::vector<std::size_t> starts;  // from the paragraph's start
+};
+
+ParagraphLayouts::ParagraphLayouts(const textmodel::TextModel& model) : model_(model) {
+    estimateMetrics();
+    reset();
+}
+
+ParagraphLayouts::~ParagraphLayouts() = default;
+
+void ParagraphLayouts::setFont(const QFont& font) {
+    font_ = font;
+    estimateMetrics();
+    reset();
+}
+
+void ParagraphLayouts::setWidth(qreal width) {
+    if (width == width_) return;
+    width_ = width;
+    estimateMetrics();
+    reset();
+}
+
+void ParagraphLayouts::setTabStopDistance(qreal distance) {
+    if (distance == tabStop_) return;
+    tabStop_ = distance;
+    reset();
+}
+
+void ParagraphLayouts::estimateMetrics() {
+    const QFontMetricsF metrics(font_);
+    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    ascent_ = metrics.ascent();
+    // Prose is what a user pastes most; greedy wrapping leaves about half a
+    // word free at the end of a line.
+    const QString sample = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    const qreal advance = std::max<qreal>(1, metrics.horizontalAdvance(sample) / sample.size());
+    const auto perLine = static_cast<std::int64_t>(width_ / advance) - 3;
+    unitsPerLine_ = static_cast<std::size_t>(std::max<std::int64_t>(1, perLine));
+}
+
+std::int32_t ParagraphLayouts::estimate(std::size_t units) const {
+    const std::size_t lines = (units + unitsPerLine_ - 1) / unitsPerLine_;
+    return static_cast<std::int32_t>(std::clamp<std::size_t>(lines, 1, INT_MAX / 2));
+}
+
+void ParagraphLayouts::reset() {
+    paras_.clear();
+    liveLayouts_ = 0;
+    heights_.assign(model_.LineCount(),
+                    [this](std::size_t i) { return estimate(model_.LineLength(i)); });
+}
+
+std::size_t ParagraphLayouts::paraLength(std::size_t para) const { return model_.LineLength(para); }
+
+std::size_t ParagraphLayouts::paraStart(std::size_t para) const { return model_.LineStart(para); }
+
+Qt::LayoutDirection ParagraphLayouts::scanDirection(std::size_t para) const {
+    const textmodel::Units units =
+        model_.Substr(paraStart(para), std::min(paraLength(para), kDirectionScan));
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < units.size() &&
+            QChar::isLowSurrogate(units[i + 1])) {
+            c = QChar::surrogateToUcs4(units[i], units[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+            case QChar::DirL:
+                return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL:
+                return Qt::RightToLeft;
+            default:
+                break;
+        }
+    }
+    return defaultDirection_;
+}
+
+void ParagraphLayouts::setDefaultDirection(Qt::LayoutDirection direction) {
+    if (direction == defaultDirection_) return;
+    defaultDirection_ = direction;
+    reset();
+}
+
+Qt::LayoutDirection ParagraphLayouts::direction(std::size_t para) {
+    const auto it = paras_.find(para);
+    return it != paras_.end() ? it->second.direction : scanDirection(para);
+}
+
+ParagraphLayouts::Para& ParagraphLayouts::ensure(std::size_t para) {
+    auto it = paras_.find(para);
+    if (it == paras_.end()) {
+        it = paras_.emplace(para, Para{}).first;
+        it->second.direction = scanDirection(para);
+    }
+    Para& p = it->second;
+    if (p.chunks.empty()) {
+        const std::size_t length = paraLength(para);
+        if (length <= kWhole) {
+            grow(para, p, 0, 0, true, 0, length);
+            storeHeight(para, p, length);
+        }
+    }
+    return p;
+}
+
+ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p, std::size_t from,
+                                                 std::size_t to) {
+    const std::size_t count = to - from;
+    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
+    auto* units = reinterpret_cast<char16_t*>(text.data());
+    model_.CopyOut(paraStart(para) + from, count, units);
+    // U+2029 stays a unit of its paragraph and shows as a line break: the
+    // layout gets U+2028 in its place, which it breaks at, and which has the
+    // same length, so positions map one to one.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (units[i] == kParagraphSeparator) units[i] = kLineSeparator;
+    }
+    Piece piece;
+    piece.layout = std::make_shared<QTextLayout>(text, font_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(tabStop_);
+    option.setTextDirection(p.direction);
+    // QTextLayout does not mirror the alignment itself.
+    option.setAlignment(p.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    piece.layout->setTextOption(option);
+    piece.layout->setCacheEnabled(true);
+    piece.layout->beginLayout();
+    for (int i = 0;; ++i) {
+        QTextLine line = piece.layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width_);
+        // Every line has the font's height and its baseline in the same
+        // place, whatever fallback fonts it holds.
+        line.setPosition(QPointF(0, i * lineHeight_ + ascent_ - line.ascent()));
+        piece.starts.push_back(from + static_cast<std::size_t>(line.textStart()));
+    }
+    piece.layout->endLayout();
+    if (piece.starts.empty()) piece.starts.push_back(from);
+    unitsLaidOut_ += count;
+    ++liveLayouts_;
+    return piece;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ParagraphLayouts::find(
+    const Para& p, std::size_t offset, std::size_t length) const {
+    const auto after = std::upper_bound(
+        p.chunks.begin(), p.chunks.end(), offset,
+        [](std::size_t value, const Chunk& chunk) { return value < chunk.start(); });
+    if (after == p.chunks.begin()) return std::nullopt;
+    const Chunk& chunk = *(after - 1);
+    if (offset >= chunk.end && !(offset == length && chunk.end == length)) return std::nullopt;
+    const auto relative = static_cast<std::int64_t>(offset) - chunk.layoutStart;
+    const auto line = std::upper_bound(chunk.starts.begin(), chunk.starts.end(),
+                                       static_cast<std::uint32_t>(relative));
+    return std::pair{static_cast<std::size_t>(after - 1 - p.chunks.begin()),
+                     static_cast<std::size_t>(line - chunk.starts.begin()) - 1};
+}
+
+ParagraphLayouts::Line ParagraphLayouts::make(std::size_t para, const Para& p, std::size_t chunk,
+                                              std::size_t index, std::size_t length) const {
+    const Chunk& c = p.chunks[chunk];
+    Line line;
+    line.para = para;
+    line.start = c.lineStart(index);
+    line.end = c.lineEnd(index);
+    line.number = c.firstLine + static_cast<std::int64_t>(index);
+    line.last = c.end == length && index + 1 == c.count();
+    return line;
+}
+
+ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t offset) {
+    Para& p = ensure(para);
+    const std::size_t length = paraLength(para);
+    offset = std::min(offset, length);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (const auto found = find(p, offset, length)) {
+            p.chunks[found->first].used = frame_;
+            return make(para, p, found->first, found->second, length);
+        }
+        cover(para, p, offset, length, std::nullopt);
+        storeHeight(para, p, length);
+    }
+    // Not reached unless the stretches never meet: lay out the paragraph
+    // whole rather than fail.
+    p.chunks.clear();
+    Piece piece = layOut(para, p, 0, length);
+    Chunk chunk;
+    chunk.layout = std::move(piece.layout);
+    for (const std::size_t start : piece.starts) {
+        chunk.starts.push_back(static_cast<std::uint32_t>(start));
+    }
+    chunk.end = length;
+    chunk.exact = true;
+    p.chunks.push_back(std::move(chunk));
+    storeHeight(para, p, length);
+    const auto found = find(p, offset, length);
+    return make(para, p, 0, found ? found->second : 0, length);
+}
+
+ParagraphLayouts::Line ParagraphLayouts::lineNumbered(std::size_t para, std::int64_t number) {
+    Para& p = ensure(para);
+    const std::size_t length = paraLength(para);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        number = std::clamp<std::int64_t>(number, 0, lineCount(p, length) - 1);
+        const auto after = std::upper_bound(
+            p.chunks.begin(), p.chunks.end(), number,
+            [](std::int64_t value, const Chunk& chunk) { return value < chunk.firstLine; });
+        const auto at = static_cast<std::size_t>(after - p.chunks.begin());
+        std::size_t lo = 0;
+        std::int64_t loLine = 0;
+        if (at > 0) {
+            const Chunk& c = p.chunks[at - 1];
+            if (number < c.endLine() || c.end == length) {
+                const auto index = std::min<std::int64_t>(number - c.firstLine,
+                                                          static_cast<std::int64_t>(c.count()) - 1);
+                p.chunks[at - 1].used = frame_;
+                return make(para, p, at - 1, static_cast<std::size_t>(index), length);
+            }
+            lo = c.end;
+            loLine = c.endLine();
+        }
+        if (number - loLine <= kNearLines) {
+            if (at > 0) {
+                const Chunk& c = p.chunks[at - 1];
+                grow(para, p, at, c.end, c.exact, c.endLine(), length);
+            } else {
+                grow(para, p, 0, 0, true, 0, length);
+            }
+        } else if (at < p.chunks.size() && p.chunks[at].firstLine - number <= kNearLines) {
+            prepend(para, p, at, length);
+        } else {
+            const std::size_t hi = at < p.chunks.size() ? p.chunks[at].start() : length;
+            const std::int64_t hiLine =
+                at < p.chunks.size() ? p.chunks[at].firstLine : lineCount(p, length);
+            const double share = static_cast<double>(number - loLine) /
+                                 static_cast<double>(std::max<std::int64_t>(1, hiLine - loLine));
+            const auto offset = lo + static_cast<std::size_t>(share * static_cast<double>(hi - lo));
+            probe(para, p, std::min(offset, length), at, length, number);
+        }
+        storeHeight(para, p, length);
+    }
+    return lineAt(para, 0);
+}
+
+std::optional<ParagraphLayouts::Line> ParagraphLayouts::next(const Line& line) {
+    const Line current = lineAt(line.para, line.start);
+    if (!current.last) return lineAt(current.para, current.end);
+    if (current.para + 1 < heights_.size()) return lineAt(current.para + 1, 0);
+    return std::nullopt;
+}
+
+std::optional<ParagraphLayouts::Line> ParagraphLayouts::previous(const Line& line) {
+    const Line current = lineAt(line.para, line.start);
+    if (current.start > 0) return lineAt(current.para, current.start - 1);
+    if (current.para == 0) return std::nullopt;
+    return lineAt(current.para - 1, paraLength(current.para - 1));
+}
+
+ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
+    Para& p = ensure(line.para);
+    const std::size_t length = paraLength(line.para);
+    auto found = find(p, line.start, length);
+    if (!found) {
+        lineAt(line.para, line.start);
+        found = find(p, line.start, length);
+        if (!found) return {};
+    }
+    Chunk* c = &p.chunks[found->first];
+    if (!c->layout) {
+        // Made again from the first line taken, which is where a line starts
+        // in the text as it is now.
+        const std::size_t from = c->start();
+        const std::size_t to = c->end == length ? length : std::min(length, c->end + kLookPast);
+        Piece piece = layOut(line.para, p, from, to);
+        std::vector<std::uint32_t> starts;
+        bool endsThere = c->end == length;
+        for (const std::size_t start : piece.starts) {
+            if (start < c->end) starts.push_back(static_cast<std::uint32_t>(start - from));
+            if (start == c->end) endsThere = true;
+        }
+        if (!endsThere) {
+            piece = layOut(line.para, p, from, c->end);
+            starts.clear();
+            for (const std::size_t start : piece.starts) {
+                starts.push_back(static_cast<std::uint32_t>(start - from));
+            }
+        }
+        const auto delta =
+            static_cast<std::int64_t>(starts.size()) - static_cast<std::int64_t>(c->starts.size());
+        c->layout = std::move(piece.layout);
+        c->layoutStart = static_cast<std::int64_t>(from);
+        c->layoutFirst = 0;
+        c->starts = std::move(starts);
+        if (delta != 0) {
+            renumber(p, found->first + 1, delta);
+            storeHeight(line.para, p, length);
+        }
+        found = find(p, line.start, length);
+        if (!found) return {};
+        c = &p.chunks[found->first];
+    }
+    c->used = frame_;
+    Laid laid;
+    laid.layout = c->layout;
+    laid.index = c->layoutFirst + static_cast<int>(found->second);
+    laid.layoutStart = c->layoutStart;
+    return laid;
+}
+
+void ParagraphLayouts::cover(std::size_t para, Para& p, std::size_t offset, std::size_t length,
+                             std::optional<std::int64_t> wanted) {
+    const auto after = std::upper_bound(
+        p.chunks.begin(), p.chunks.end(), offset,
+        [](std::size_t value, const Chunk& chunk) { return value < chunk.start(); });
+    const auto at = static_cast<std::size_t>(after - p.chunks.begin());
+    const std::size_t lo = at > 0 ? p.chunks[at - 1].end : 0;
+    const std::size_t fromBefore = offset - lo;
+    const bool hasNext = at < p.chunks.size();
+    const std::size_t toNext = hasNext ? p.chunks[at].start() - offset : SIZE_MAX;
+    if (fromBefore <= kNearUnits && fromBefore <= toNext) {
+        if (at > 0) {
+            const Chunk& c = p.chunks[at - 1];
+            grow(para, p, at, c.end, c.exact, c.endLine(), length);
+        } else {
+            grow(para, p, 0, 0, true, 0, length);
+        }
+        return;
+    }
+    if (toNext <= kNearUnits) {
+        prepend(para, p, at, length);
+        return;
+    }
+    probe(para, p, offset, at, length, wanted);
+}
+
+void ParagraphLayouts::grow(std::size_t para, Para& p, std::size_t at, std::size_t from, bool exact,
+                            std::int64_t firstLine, std::size_t length) {
+    std::size_t span = length - from <= kWhole ? length - from : kChunk;
+    for (;;) {
+        const std::size_t to = std::min(length, from + span);
+        Piece piece = layOut(para, p, from, to);
+        const bool reachesEnd = to == length;
+        std::size_t taken = reachesEnd ? piece.starts.size() : piece.starts.size() - 1;
+        if (taken == 0) {
+            // One line longer than the stretch: a longer stretch.
+            span *= 2;
+            continue;
+        }
+        std::size_t takenEnd = taken < piece.starts.size() ? piece.starts[taken] : length;
+        bool meets = false;
+        while (at < p.chunks.size()) {
+            const std::size_t next = p.chunks[at].start();
+            if (takenEnd < next) break;
+            const auto same = std::lower_bound(piece.starts.begin(), piece.starts.end(), next);
+            const auto index = static_cast<std::size_t>(same - piece.starts.begin());
+            if (same != piece.starts.end() && *same == next && index <= taken) {
+                taken = index;
+                takenEnd = next;
+                meets = true;
+                break;
+            }
+            if (!exact && p.chunks[at].exact) {
+                // What follows is known to be right: these lines end where it
+                // starts.
+                piece = layOut(para, p, from, next);
+                taken = piece.starts.size();
+                takenEnd = next;
+                meets = true;
+                break;
+            }
+            // The lines found disagree with those laid out here: theirs were
+            // estimated, or followed text that has changed since.
+            p.chunks.erase(p.chunks.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        Chunk chunk;
+        chunk.layoutStart = static_cast<std::int64_t>(from);
+        chunk.layout = std::move(piece.layout);
+        chunk.starts.reserve(taken);
+        for (std::size_t i = 0; i < taken; ++i) {
+            chunk.starts.push_back(static_cast<std::uint32_t>(piece.starts[i] - from));
+        }
+        chunk.end = takenEnd;
+        chunk.firstLine = firstLine;
+        chunk.exact = exact;
+        chunk.used = frame_;
+        const std::int64_t endLine = chunk.endLine();
+        p.chunks.insert(p.chunks.begin() + static_cast<std::ptrdiff_t>(at), std::move(chunk));
+        if (at + 1 < p.chunks.size()) {
+            if (meets) {
+                renumber(p, at + 1, endLine - p.chunks[at + 1].firstLine);
+                if (exact) confirm(p, at + 1);
+            } else if (p.chunks[at + 1].firstLine <= endLine) {
+                renumber(p, at + 1, endLine + 1 - p.chunks[at + 1].firstLine);
+            }
+        }
+        return;
+    }
+}
+
+void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::size_t length) {
+    const std::size_t next = p.chunks[at].start();
+    const std::size_t lo = at > 0 ? p.chunks[at - 1].end : 0;
+    const auto growFromBefore = [&] {
+        if (at > 0) {
+            const Chunk& c = p.chunks[at - 1];
+            grow(para, p, at, c.end, c.exact, c.endLine(), length);
+        } else {
+            grow(para, p, 0, 0, true, 0, length);
+        }
+    };
+    std::size_t back = kChunk;
+    for (;;) {
+        if (next - lo <= back + kScan) {
+            growFromBefore();
+            return;
+        }
+        const auto [from, exactStart] = breakBefore(para, next - back, lo);
+        Piece piece = layOut(para, p, from, std::min(length, next + kLookPast));
+        const std::size_t dropped = exactStart ? 0 : kDropped;
+        auto same = std::lower_bound(piece.starts.begin(), piece.starts.end(), next);
+        std::size_t before = static_cast<std::size_t>(same - piece.starts.begin());
+        const bool meets = same != piece.starts.end() && *same == next;
+        if (!meets) {
+            // The lines here do not come back in step by the time they reach
+            // the stretch after: they end where it starts.
+            piece = layOut(para, p, from, next);
+            before = piece.starts.size();
+        }
+        if (before <= dropped) {
+            back *= 2;
+            continue;
+        }
+        Chunk chunk;
+        chunk.layoutStart = static_cast<std::int64_t>(from);
+        chunk.layout = std::move(piece.layout);
+        chunk.layoutFirst = static_cast<int>(dropped);
+        for (std::size_t i = dropped; i < before; ++i) {
+            chunk.starts.push_back(static_cast<std::uint32_t>(piece.starts[i] - from));
+        }
+        chunk.end = next;
+        chunk.exact = exactStart && meets;
+        chunk.used = frame_;
+        std::int64_t firstLine =
+            p.chunks[at].firstLine - static_cast<std::int64_t>(chunk.starts.size());
+        const std::int64_t lowest = at > 0 ? p.chunks[at - 1].endLine() + 1 : 1;
+        if (firstLine < lowest) {
+            renumber(p, at, lowest - firstLine);
+            firstLine = lowest;
+        }
+        chunk.firstLine = firstLine;
+        const bool exact = chunk.exact;
+        p.chunks.insert(p.chunks.begin() + static_cast<std::ptrdiff_t>(at), std::move(chunk));
+        if (exact) confirm(p, at + 1);
+        return;
+    }
+}
+
+void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std::size_t at,
+                             std::size_t length, std::optional<std::int64_t> wanted) {
+    const bool hasNext = at < p.chunks.size();
+    const std::size_t lo = at > 0 ? p.chunks[at - 1].end : 0;
+    const std::int64_t loLine = at > 0 ? p.chunks[at - 1].endLine() : 0;
+    const std::size_t hi = hasNext ? p.chunks[at].start() : length;
+    const std::int64_t hiLine = hasNext ? p.chunks[at].firstLine : lineCount(p, length);
+    const std::size_t wantedFrom = offset > kChunk / 2 ? offset - kChunk / 2 : 0;
+    if (wantedFrom < lo + kScan) {
+        if (at > 0) {
+            const Chunk& c = p.chunks[at - 1];
+            grow(para, p, at, c.end, c.exact, c.endLine(), length);
+        } else {
+            grow(para, p, 0, 0, true, 0, length);
+        }
+        return;
+    }
+    const auto [from, exactStart] = breakBefore(para, wantedFrom, lo);
+    std::size_t span = kChunk + (offset - from);
+    for (;;) {
+        const std::size_t to = std::min(length, from + span);
+        if (hasNext && to >= hi) {
+            prepend(para, p, at, length);
+            return;
+        }
+        Piece piece = layOut(para, p, from, to);
+        const bool reachesEnd = to == length;
+        const std::size_t taken = reachesEnd ? piece.starts.size() : piece.starts.size() - 1;
+        std::size_t dropped = exactStart ? 0 : kDropped;
+        if (taken <= dropped) {
+            if (!reachesEnd) {
+                span *= 2;
+                continue;
+            }
+            dropped = taken - 1;
+        }
+        Chunk chunk;
+        chunk.layoutStart = static_cast<std::int64_t>(from);
+        chunk.layout = std::move(piece.layout);
+        chunk.layoutFirst = static_cast<int>(dropped);
+        for (std::size_t i = dropped; i < taken; ++i) {
+            chunk.starts.push_back(static_cast<std::uint32_t>(piece.starts[i] - from));
+        }
+        chunk.end = taken < piece.starts.size() ? piece.starts[taken] : length;
+        chunk.exact = exactStart;
+        chunk.used = frame_;
+        const std::size_t first = chunk.start();
+        std::int64_t firstLine = 0;
+        if (wanted) {
+            // The line holding the offset gets the number asked for, so that
+            // the place scrolled to is where it was asked to be.
+            const auto holding = std::upper_bound(chunk.starts.begin(), chunk.starts.end(),
+                                                  static_cast<std::uint32_t>(offset - from));
+            const auto index = std::max<std::ptrdiff_t>(0, holding - chunk.starts.begin() - 1);
+            firstLine = *wanted - index;
+        } else {
+            const double share = static_cast<double>(first - lo) /
+                                 static_cast<double>(std::max<std::size_t>(1, hi - lo));
+            firstLine =
+                loLine + static_cast<std::int64_t>(share * static_cast<double>(hiLine - loLine));
+        }
+        chunk.firstLine = std::max(firstLine, loLine + 1);
+        const std::int64_t endLine = chunk.endLine();
+        p.chunks.insert(p.chunks.begin() + static_cast<std::ptrdiff_t>(at), std::move(chunk));
+        if (at + 1 < p.chunks.size() && p.chunks[at + 1].firstLine <= endLine) {
+            renumber(p, at + 1, endLine + 1 - p.chunks[at + 1].firstLine);
+        }
+        return;
+    }
+}
+
+std::pair<std::size_t, bool> ParagraphLayouts::breakBefore(std::size_t para, std::size_t from,
+                                                           std::size_t floor) const {
+    const std::size_t lowest = std::max(floor, from > kScan ? from - kScan : 0);
+    if (from <= lowest) return {from, from == 0};
+    const textmodel::Units units = model_.Substr(paraStart(para) + lowest, from - lowest);
+    for (std::size_t i = units.size(); i-- > 0;) {
+        const char16_t c = units[i];
+        // After a forced break a line starts whatever came before.
+        if (IsForcedBreak(c)) return {lowest + i + 1, true};
+        if (IsBreakAfter(c)) return {lowest + i + 1, false};
+    }
+    if (lowest == 0) return {0, true};
+    // No space: start anywhere, but not inside a surrogate pair.
+    const std::size_t last = units.size() - 1;
+    if (last > 0 && QChar::isLowSurrogate(units[last]) && QChar::isHighSurrogate(units[last - 1])) {
+        return {from - 1, false};
+    }
+    return {from, false};
+}
+
+void ParagraphLayouts::renumber(Para& p, std::size_t from, std::int64_t delta) {
+    if (delta == 0) return;
+    for (std::size_t i = from; i < p.chunks.size(); ++i) p.chunks[i].firstLine += delta;
+}
+
+void ParagraphLayouts::confirm(Para& p, std::size_t from) {
+    for (std::size_t i = from; i < p.chunks.size(); ++i) {
+        p.chunks[i].exact = true;
+        if (i + 1 < p.chunks.size() && p.chunks[i].end != p.chunks[i + 1].start()) break;
+    }
+}
+
+std::int64_t ParagraphLayouts::lineCount(const Para& p, std::size_t length) const {
+    if (p.chunks.empty()) return estimate(length);
+    const Chunk& last = p.chunks.back();
+    if (last.end == length) return last.endLine();
+    return last.endLine() + estimate(length - last.end);
+}
+
+void ParagraphLayouts::storeHeight(std::size_t para, const Para& p, std::size_t length) {
+    bool exact =
+        !p.chunks.empty() && p.chunks.front().start() == 0 && p.chunks.back().end == length;
+    for (std::size_t i = 0; exact && i < p.chunks.size(); ++i) {
+        exact = p.chunks[i].exact &&
+                (i + 1 == p.chunks.size() || p.chunks[i].end == p.chunks[i + 1].start());
+    }
+    const std::int64_t lines = std::clamp<std::int64_t>(lineCount(p, length), 1, INT_MAX / 2);
+    heights_.set(para, static_cast<std::int32_t>(lines), exact);
+}
+
+std::size_t ParagraphLayouts::cutoff(const Para& p, std::size_t offset) {
+    const auto after = std::upper_bound(
+        p.chunks.begin(), p.chunks.end(), offset,
+        [](std::size_t value, const Chunk& chunk) { return value < chunk.start(); });
+    if (after == p.chunks.begin()) return offset;
+    // The line holding the offset and the two before it may wrap otherwise
+    // after the edit; the lines before them cannot.
+    int needed = 3;
+    auto c = static_cast<std::size_t>(after - p.chunks.begin()) - 1;
+    std::size_t found = offset;
+    if (p.chunks[c].end <= offset) {
+        found = p.chunks[c].end;
+        --needed;
+    }
+    for (;;) {
+        const Chunk& chunk = p.chunks[c];
+        std::size_t i = chunk.count();
+        while (i > 0) {
+            --i;
+            if (chunk.lineStart(i) > offset) continue;
+            found = chunk.lineStart(i);
+            if (--needed == 0) return found;
+        }
+        if (c == 0 || p.chunks[c - 1].end != chunk.start()) return found;
+        --c;
+    }
+}
+
+void ParagraphLayouts::patch(Para& p, std::size_t offset, std::size_t removed,
+                             std::size_t inserted) {
+    const std::size_t cut = cutoff(p, offset);
+    const std::size_t editEnd = offset + removed;
+    const std::int64_t delta =
+        static_cast<std::int64_t>(inserted) - static_cast<std::int64_t>(removed);
+    std::vector<Chunk> kept;
+    kept.reserve(p.chunks.size() + 1);
+    for (Chunk& c : p.chunks) {
+        const std::size_t count = c.count();
+        std::size_t head = 0;
+        while (head < count && c.lineStart(head) < cut) ++head;
+        std::size_t tail = head;
+        while (tail < count && c.lineStart(tail) <= editEnd) ++tail;
+        if (head == count) {
+            kept.push_back(std::move(c));
+            continue;
+        }
+        if (tail < count) {
+            // Lines after the edit keep their text; whether they still start
+            // where they did is known once the lines before reach them.
+            Chunk after = c;
+            after.layoutStart += delta;
+            after.layoutFirst += static_cast<int>(tail);
+            after.starts.erase(after.starts.begin(),
+                               after.starts.begin() + static_cast<std::ptrdiff_t>(tail));
+            after.end = static_cast<std::size_t>(static_cast<std::int64_t>(c.end) + delta);
+            after.firstLine += static_cast<std::int64_t>(tail);
+            after.exact = false;
+            if (head > 0) {
+                c.end = c.lineStart(head);
+                c.starts.resize(head);
+                kept.push_back(std::move(c));
+            }
+            kept.push_back(std::move(after));
+        } else if (head > 0) {
+            c.end = c.lineStart(head);
+            c.starts.resize(head);
+            kept.push_back(std::move(c));
+        }
+    }
+    p.chunks = std::move(kept);
+}
+
+void ParagraphLayouts::truncate(Para& p, std::size_t cut) {
+    std::vector<Chunk> kept;
+    for (Chunk& c : p.chunks) {
+        if (c.start() >= cut) break;
+        std::size_t head = 0;
+        while (head < c.count() && c.lineStart(head) < cut) ++head;
+        if (head < c.count()) {
+            c.end = c.lineStart(head);
+            c.starts.resize(head);
+        }
+        kept.push_back(std::move(c));
+    }
+    p.chunks = std::move(kept);
+}
+
+void ParagraphLayouts::applyChange(const textmodel::Change& change) {
+    if (change.whole) {
+        reset();
+        return;
+    }
+    if (change.removed == 0 && change.inserted == 0) return;
+    const std::size_t first = change.firstLine;
+    const std::size_t offset = change.position - paraStart(first);
+    const std::size_t length = paraLength(first);
+    if (change.linesRemoved == 1 && change.linesInserted == 1) {
+        const auto it = paras_.find(first);
+        if (it == paras_.end()) {
+            heights_.set(first, heights_.height(first), false);
+            return;
+        }
+        Para& p = it->second;
+        const std::size_t before = length + change.removed - change.inserted;
+        bool whole = before <= kWhole || length <= kWhole;
+        if (!whole && offset < kDirectionScan) whole = scanDirection(first) != p.direction;
+        if (whole) {
+            // Laid out again when next shown; until then its old height is
+            // the best guess.
+            paras_.erase(it);
+            heights_.set(first, heights_.height(first), false);
+            return;
+        }
+        patch(p, offset, change.removed, change.inserted);
+        storeHeight(first, p, length);
+        return;
+    }
+
+    // Lines were added or taken away. A long first paragraph keeps what lies
+    // well before the change.
+    std::optional<Para> head;
+    if (const auto it = paras_.find(first); it != paras_.end()) {
+        Para& p = it->second;
+        if (length > kWhole && offset >= kDirectionScan && p.chunks.size() > 0) {
+            truncate(p, cutoff(p, offset));
+            if (!p.chunks.empty()) head = std::move(p);
+        }
+    }
+    const std::size_t removedLines = change.linesRemoved;
+    const std::size_t insertedLines = change.linesInserted;
+    paras_.erase(paras_.lower_bound(first), paras_.lower_bound(first + removedLines));
+    if (removedLines != insertedLines) {
+        std::vector<decltype(paras_)::node_type> moved;
+        for (auto it = paras_.lower_bound(first + removedLines); it != paras_.end();) {
+            moved.push_back(paras_.extract(it++));
+        }
+        for (auto& node : moved) {
+            node.key() = node.key() - removedLines + insertedLines;
+            paras_.insert(std::move(node));
+        }
+    }
+    heights_.erase(first + 1, removedLines - 1);
+    heights_.insert(first + 1, insertedLines - 1,
+                    [this](std::size_t i) { return estimate(paraLength(i)); });
+    if (head) {
+        storeHeight(first, *head, length);
+        paras_.emplace(first, std::move(*head));
+    } else {
+        heights_.set(first, estimate(length), false);
+    }
+}
+
+void ParagraphLayouts::nextFrame() {
+    ++frame_;
+    if (liveLayouts_ > kMaxLayouts) trim();
+}
+
+void ParagraphLayouts::trim() {
+    struct Use {
+        std::uint64_t used;
+        std::size_t para;
+        std::size_t chunk;
+    };
+    std::vector<Use> uses;
+    for (const auto& [para, p] : paras_) {
+        for (std::size_t i = 0; i < p.chunks.size(); ++i) {
+            if (p.chunks[i].layout) uses.push_back({p.chunks[i].used, para, i});
+        }
+    }
+    liveLayouts_ = uses.size();
+    if (uses.size() <= kMaxLayouts) return;
+    std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.used < b.used; });
+    std::vector<std::size_t> forgotten;
+    for (std::size_t i = 0; i + kKeptLayouts < uses.size(); ++i) {
+        const Use& use = uses[i];
+        if (use.used + 1 >= frame_) break;
+        Para& p = paras_.at(use.para);
+        const std::size_t length = paraLength(use.para);
+        if (length <= kWhole) {
+            // Laid out whole: its height is known, and laying it out again
+            // gives the same lines.
+            forgotten.push_back(use.para);
+        } else {
+            p.chunks[use.chunk].layout.reset();
+        }
+        --liveLayouts_;
+    }
+    for (const std::size_t para : forgotten) paras_.erase(para);
+}

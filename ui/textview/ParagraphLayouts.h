@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QFont>
+#include <QTextLayout>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "HeightMap.h"
+#include "model/TextModel.h"
+
+// What the text view has laid out, and the height of every paragraph (a line
+// of the model) in visual lines, exact for what was laid out and estimated
+// for the rest.
+//
+// Only what is asked for is laid out. A paragraph of up to kWhole units is
+// laid out whole. A longer one is laid out in chunks, each starting where a
+// line starts: a chunk of kChunk units is laid out at the full width and all
+// its lines but the last are taken, since the chunk's end may have cut the
+// last one; the next chunk starts where that last line started. QTextLayout
+// wraps greedily, so this gives the very line breaks that one layout of the
+// whole paragraph would. To reach the middle of a long paragraph without
+// laying out everything before it, a chunk starts at a space a little before
+// the place wanted and its first lines are dropped: greedy wrapping comes
+// back in step within a line or two. Line starts found so are estimated, and
+// the lines of such a stretch are numbered by estimate; a layout from an
+// exact start that reaches them takes their place or confirms them.
+class ParagraphLayouts {
+public:
+    // Paragraphs of up to this many units are laid out in one piece.
+    static constexpr std::size_t kWhole = 6144;
+    static constexpr std::size_t kChunk = 4096;
+
+    // A visual line. Offsets are in units from the paragraph's start.
+    struct Line {
+        std::size_t para = 0;
+        std::size_t start = 0;
+        std::size_t end = 0;      // where the next line starts, or the paragraph's end
+        std::int64_t number = 0;  // within the paragraph
+        bool last = false;        // the paragraph's last line
+    };
+    // A line as laid out: the layout holding it, its index there, and where
+    // the layout's text starts in the paragraph (before the paragraph's
+    // start when the text before the line has changed since).
+    struct Laid {
+        std::shared_ptr<const QTextLayout> layout;
+        int index = 0;
+        std::int64_t layoutStart = 0;
+        [[nodiscard]] QTextLine line() const { return layout->lineAt(index); }
+        // A paragraph offset in the layout's own positions.
+        [[nodiscard]] int toLayout(std::size_t offset) const {
+            return static_cast<int>(static_cast<std::int64_t>(offset) - layoutStart);
+        }
+    };
+
+    explicit ParagraphLayouts(const textmodel::TextModel& model);
+    ~ParagraphLayouts();
+    ParagraphLayouts(const ParagraphLayouts&) = delete;
+    ParagraphLayouts& operator=(const ParagraphLayouts&) = delete;
+
+    // Each of these drops every layout and estimates every height afresh.
+    void setFont(const QFont& font);
+    void setWidth(qreal width);
+    void setTabStopDistance(qreal distance);
+    [[nodiscard]] const QFont& font() const { return font_; }
+    [[nodiscard]] qreal width() const { return width_; }
+    [[nodiscard]] int lineHeight() const { return lineHeight_; }
+
+    [[nodiscard]] const HeightMap& heights() const { return heights_; }
+    // The model's text was replaced or the geometry changed: drop every
+    // layout and estimate every height, in one pass over the paragraphs.
+    void reset();
+    // The model changed as `change` says; drops the layouts of what it
+    // touched, keeping the untouched stretches of a long paragraph.
+    void applyChange(const textmodel::Change& change);
+
+    // The line showing an offset: a wrap point belongs to the line after
+    // it, the paragraph's end to its last line.
+    Line lineAt(std::size_t para, std::size_t offset);
+    // The line with a number within the paragraph, clamped to its lines.
+    Line lineNumbered(std::size_t para, std::int64_t number);
+    std::optional<Line> next(const Line& line);
+    std::optional<Line> previous(const Line& line);
+    Laid laid(const Line& line);
+
+    // The paragraph's direction, from its first strong character within a
+    // bounded distance of its start; the default when it has none there.
+    Qt::LayoutDirection direction(std::size_t para);
+    void setDefaultDirection(Qt::LayoutDirection direction);
+
+    // Counts a frame; layouts not used for a while are let go of once there
+    // are many.
+    void nextFrame();
+
+    // Units given to QTextLayout so far (for tests and benchmarks).
+    [[nodiscard]] std::uint64_t unitsLaidOut() const { return unitsLaidOut_; }
+    [[nodiscard]] std::int32_t estimate(std::size_t units) const;
+
+private:
+    struct Chunk;
+    struct Para;
+    struct Piece;
+
+    [[nodiscard]] std::size_t paraLength(std::size_t para) const;
+    [[nodiscard]] std::size_t paraStart(std::size_t para) const;
+    Para& ensure(std::size_t para);
+    Piece layOut(std::size_t para, const Para& p, std::size_t from, std::size_t to);
+    [[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> find(const Para& p,
+                                                                          std::size_t offset,
+                                                                          std::size_t length) const;
+    Line make(std::size_t para, const Para& p, std::size_t chunk, std::size_t index,
+              std::size_t length) const;
+    void cover(std::size_t para, Para& p, std::size_t offset, std::size_t length,
+               std::optional<std::int64_t> wanted);
+    void grow(std::size_t para, Para& p, std::size_t at, std::size_t from, bool exact,
+              std::int64_t firstLine, std::size_t length);
+    void prepend(std::size_t para, Para& p, std::size_t at, std::size_t length);
+    void probe(std::size_t para, Para& p, std::size_t offset, std::size_t at, std::size_t length,
+               std::optional<std::int64_t> wanted);
+    std::pair<std::size_t, bool> breakBefore(std::size_t para, std::size_t from,
+                                             std::size_t floor) const;
+    static void renumber(Para& p, std::size_t from, std::int64_t delta);
+    static void confirm(Para& p, std::size_t from);
+    [[nodiscard]] std::int64_t lineCount(const Para& p, std::size_t length) const;
+    void storeHeight(std::size_t para, const Para& p, std::size_t length);
+    static void patch(Para& p, std::size_t offset, std::size_t removed, std::size_t inserted);
+    [[nodiscard]] static std::size_t cutoff(const Para& p, std::size_t offset);
+    static void truncate(Para& p, std::size_t cut);
+    [[nodiscard]] Qt::LayoutDirection scanDirection(std::size_t para) const;
+    void estimateMetrics();
+    void trim();
+
+    const textmodel::TextModel& model_;
+    QFont font_;
+    qreal width_ = 100;
+    qreal tabStop_ = 80;
+    Qt::LayoutDirection defaultDirection_ = Qt::LeftToRight;
+    int lineHeight_ = 1;
+    qreal ascent_ = 0;
+    std::size_t unitsPerLine_ = 1;
+    HeightMap heights_;
+    std::map<std::size_t, Para> paras_;
+    std::uint64_t frame_ = 0;
+    std::size_t liveLayouts_ = 0;
+    std::uint64_t unitsLaidOut_ = 0;
+};
