@@ -118,10 +118,10 @@ void BigTextTest::typeSelectAndScroll() {
     QTest::keyClick(memo, Qt::Key_Backspace);
     QCOMPARE(memo->model().size(), size + 5);
     QCOMPARE(memo->model().Substr(0, 4), textmodel::Units(u"ab\r\n"));
-    QCOMPARE(memo->model().at(middle + 4), u'x');
+    QCOMPARE(memo->model().at(middle), u'x');
     const QString edited = memo->text();
-    QVERIFY(QStringView(edited).sliced(4, middle) == QStringView(start).first(middle));
-    QVERIFY(QStringView(edited).sliced(middle + 5) == QStringView(start).sliced(middle));
+    QVERIFY(QStringView(edited).sliced(4, middle - 4) == QStringView(start).first(middle - 4));
+    QVERIFY(QStringView(edited).sliced(middle + 1) == QStringView(start).sliced(middle - 4));
 
     // Selecting from the end back to the start covers everything.
     QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
