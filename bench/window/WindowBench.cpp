@@ -9,7 +9,8 @@
 //                         plain copy of the text and one repaint; goal 1.5x
 //   Paste                 floor: reading the clipboard, two copies, one
 //                         repaint; goal 2x
-//   Copy                  floor: the clipboard call alone; goal 1.25x
+//   Copy                  floor: the clipboard call alone; goal 1.25x (the
+//                         button's own repaint as it is pressed not counted)
 //   keys, scrolling,      floor: the same step in a 1 KB text, measured in the
 //   resize                same process; goal 2x
 //   peak MB               the process's peak resident memory while the step
@@ -378,7 +379,9 @@ private:
             QGuiApplication::clipboard()->clear();
             Settle();
             ResetPeak();
-            f.times.push_back(Time([&] { Button("Button_Copy")->click(); }));
+            // The handler as the button's click runs it, without the button's
+            // own repaint as it is pressed, which the text has no part in.
+            f.times.push_back(Time([&] { emit Button("Button_Copy")->clicked(); }));
             f.peak = std::max(f.peak, Peak());
             QGuiApplication::clipboard()->clear();
             f.floor.push_back(Time([&] { QGuiApplication::clipboard()->setText(input); }));
