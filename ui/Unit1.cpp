@@ -43,6 +43,16 @@ private:
     bool shown_;
 };
 
+// A buffer for a command's result, which the text box takes over. The room
+// beyond the text is never touched until the user types into it, and spares
+// the first key after the command a copy of the whole text.
+textmodel::Units ResultBuffer(std::size_t units) {
+    textmodel::Units buffer;
+    buffer.reserve(units + units / 32 + 64);
+    buffer.resize(units);
+    return buffer;
+}
+
 // glibc gives a block above its mmap threshold a mapping of its own, which
 // goes back to the system the moment the block is freed; but it raises the
 // threshold to the size of each such block freed, after which the buffers of
@@ -374,7 +384,7 @@ void TForm1::Button_WumbleClick() {
     const WaitCursor wait(static_cast<qsizetype>(present->size()));
     savedText_.Save(present);
     const engine::CaseChangeOptions options = ReadOptions();
-    textmodel::Units changed(present->size(), u'\0');
+    textmodel::Units changed = ResultBuffer(present->size());
     engine::ChangeCaseInto(*present, changed.data(), options, random_);
     present.reset();
     Memo_Text->replaceText(std::move(changed));
@@ -391,7 +401,7 @@ void TForm1::Button_UnwumbleClick() {
 void TForm1::Button_ReverseClick() {
     const std::u16string_view present = Memo_Text->model().Text();
     const WaitCursor wait(static_cast<qsizetype>(present.size()));
-    textmodel::Units reversed(present.size(), u'\0');
+    textmodel::Units reversed = ResultBuffer(present.size());
     engine::ReverseTextInto(present, reversed.data());
     Memo_Text->replaceText(std::move(reversed));
 }
