@@ -16,9 +16,13 @@ constexpr std::size_t kNearUnits = 3 * ParagraphLayouts::kChunk;
 constexpr std::int64_t kNearLines = 160;
 // How far back from a place a stretch looks for a space to start at.
 constexpr std::size_t kScan = 1024;
-// Lines at the start of a stretch that did not start where a line starts:
-// greedy wrapping is back in step after them.
+// A stretch that does not start where a line starts is out of step with
+// the paragraph's lines for its first few lines: greedy wrapping from two
+// places comes together after a few lines, and then stays together. Lines
+// are taken from where two such layouts agree, or failing that from this
+// far into the stretch, and never its first two.
 constexpr std::size_t kDropped = 2;
+constexpr std::size_t kSettle = 1536;
 // What is laid out past a place to see whether a line starts there.
 constexpr std::size_t kLookPast = 256;
 constexpr std::size_t kDirectionScan = 4096;
@@ -492,7 +496,7 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
             grow(para, p, 0, 0, true, 0, length);
         }
     };
-    std::size_t back = kChunk;
+    std::size_t back = kChunk + kSettle;
     for (;;) {
         if (next - lo <= back + kScan) {
             growFromBefore();
@@ -500,7 +504,7 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
         }
         const auto [from, exactStart] = breakBefore(para, next - back, lo);
         Piece piece = layOut(para, p, from, std::min(length, next + kLookPast));
-        const std::size_t dropped = exactStart ? 0 : kDropped;
+        const std::size_t dropped = exactStart ? 0 : settled(para, p, piece, from, next);
         auto same = std::lower_bound(piece.starts.begin(), piece.starts.end(), next);
         std::size_t before = static_cast<std::size_t>(same - piece.starts.begin());
         const bool meets = same != piece.starts.end() && *same == next;
@@ -546,7 +550,8 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
     const std::int64_t loLine = at > 0 ? p.chunks[at - 1].endLine() : 0;
     const std::size_t hi = hasNext ? p.chunks[at].start() : length;
     const std::int64_t hiLine = hasNext ? p.chunks[at].firstLine : lineCount(p, length);
-    const std::size_t wantedFrom = offset > kChunk / 2 ? offset - kChunk / 2 : 0;
+    const std::size_t back = kChunk / 2 + kSettle;
+    const std::size_t wantedFrom = offset > back ? offset - back : 0;
     if (wantedFrom < lo + kScan) {
         if (at > 0) {
             const Chunk& c = p.chunks[at - 1];
@@ -567,7 +572,7 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
         Piece piece = layOut(para, p, from, to);
         const bool reachesEnd = to == length;
         const std::size_t taken = reachesEnd ? piece.starts.size() : piece.starts.size() - 1;
-        std::size_t dropped = exactStart ? 0 : kDropped;
+        std::size_t dropped = exactStart ? 0 : settled(para, p, piece, from, length);
         if (taken <= dropped) {
             if (!reachesEnd) {
                 span *= 2;
@@ -608,6 +613,29 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
         }
         return;
     }
+}
+
+std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Piece& piece,
+                                      std::size_t from, std::size_t limit) {
+    std::size_t fallback = kDropped;
+    while (fallback < piece.starts.size() && piece.starts[fallback] < from + kSettle) ++fallback;
+    const auto [second, exact] = breakBefore(para, from + kSettle / 2, from + 1);
+    if (second <= from || second >= limit) return fallback;
+    const Piece other = layOut(para, p, second, std::min(limit, second + 2 * kSettle));
+    // The first line start both layouts have, after the second's first
+    // line (which starts wherever it was put).
+    std::size_t i = 0;
+    std::size_t j = exact ? 0 : 1;
+    while (i < piece.starts.size() && j < other.starts.size()) {
+        if (piece.starts[i] < other.starts[j]) {
+            ++i;
+        } else if (other.starts[j] < piece.starts[i]) {
+            ++j;
+        } else {
+            return std::max(i, kDropped);
+        }
+    }
+    return fallback;
 }
 
 std::pair<std::size_t, bool> ParagraphLayouts::breakBefore(std::size_t para, std::size_t from,

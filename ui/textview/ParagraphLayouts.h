@@ -121,6 +121,8 @@ private:
     void prepend(std::size_t para, Para& p, std::size_t at, std::size_t length);
     void probe(std::size_t para, Para& p, std::size_t offset, std::size_t at, std::size_t length,
                std::optional<std::int64_t> wanted);
+    std::size_t settled(std::size_t para, const Para& p, const Piece& piece, std::size_t from,
+                        std::size_t limit);
     std::pair<std::size_t, bool> breakBefore(std::size_t para, std::size_t from,
                                              std::size_t floor) const;
     static void renumber(Para& p, std::size_t from, std::int64_t delta);

@@ -765,11 +765,7 @@ struct TextView::Impl {
             line = *next;
             ++moved;
         }
-        if (moved == 0) {
-            // No line further: to the text's very start or end, as most
-            // desktop text boxes do.
-            return lines > 0 ? model.size() : 0;
-        }
+        if (moved == 0) return from;  // no line further: the caret stays, as in QPlainTextEdit
         const ParagraphLayouts::Laid laid = layouts.laid(line);
         if (!laid.layout) return absolute(line, line.start);
         const int at = laid.line().xToCursor(*wantedX, QTextLine::CursorBetweenCharacters);
@@ -1451,14 +1447,14 @@ void TextView::resizeEvent(QResizeEvent* event) {
     viewport()->update();
 }
 
-void TextView::scrollContentsBy(int, int) {
+void TextView::scrollContentsBy(int, int dy) {
     if (d_->syncing) return;
-    const std::int64_t wanted = verticalScrollBar()->value();
-    const std::int64_t now = d_->scrollY();
-    if (std::abs(wanted - now) <= 3 * std::max(1, viewport()->height())) {
-        d_->walk(wanted - now);
+    // A step moves from what is on screen, whatever heights were corrected
+    // since the bar last heard of them; a far jump goes where the bar says.
+    if (std::abs(dy) <= 3 * std::max(1, viewport()->height())) {
+        d_->walk(-dy);
     } else {
-        d_->topFromY(wanted);
+        d_->topFromY(verticalScrollBar()->value());
     }
     d_->syncScrollBar();
     viewport()->update();
