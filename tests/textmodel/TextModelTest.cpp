@@ -259,6 +259,23 @@ TEST(Positions, EmptyTextHasOneLine) {
     EXPECT_EQ(model.Substr(0, 10), u"");
 }
 
+// The index of a whole text is made in blocks, with room guessed from the
+// text's length: lines shorter than the guess, or than a block, must fit too.
+TEST(Positions, WholeTextsOfShortAndLongLines) {
+    const Units texts[] = {
+        Repeat(u"\r\n", 1000),
+        Repeat(u"a\r\n", 999) + u"tail",
+        Repeat(u"abcdefghijklmnopq\r\n", 300),
+        Units(5000, u'x') + u"\r\n" + Units(17, u'y'),
+        Units(15, u'z') + u"\r\n",
+    };
+    for (const Units& text : texts) {
+        TextModel model;
+        model.ReplaceAll(Units(text));
+        ExpectIndexMatches(model);
+    }
+}
+
 // Edits here and there in a text of many lines, so that edits land far from
 // the one before them and each part of the index gets moved.
 TEST(Positions, ScatteredEditsKeepTheIndex) {
