@@ -1,6 +1,8 @@
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
@@ -141,12 +143,15 @@ private slots:
     void farJumpComesBackInStep();
     void editsKeepExactBreaks_data();
     void editsKeepExactBreaks();
+    void linesAddedOrJoined_data();
+    void linesAddedOrJoined();
     void typingInALongParagraphLaysOutLittle();
     void linesAreNumberedWithoutGaps();
     void rightToLeftParagraph();
     void heightMapMatchesPlainSums();
     void editAboveKeepsTheCaretLine();
     void heightCorrectionsAboveKeepTheCaretLine();
+    void wheelScrollsByPixels();
     void resizeReflows();
     void farScrollAndBack();
 };
@@ -285,6 +290,59 @@ void LayoutTest::editsKeepExactBreaks() {
         const auto before =
             static_cast<std::int64_t>(std::distance(exact.begin(), exact.lower_bound(line.start)));
         QCOMPARE(line.number, before);
+    }
+}
+
+void LayoutTest::linesAddedOrJoined_data() {
+    QTest::addColumn<int>("where");  // per mille of the text
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+
+    QTest::newRow("Enter in the first paragraph") << 250 << 0 << u"\r\n"_s;
+    QTest::newRow("Enter near a paragraph's start") << 501 << 0 << u"\r\n"_s;
+    QTest::newRow("lines pasted") << 700 << 0 << u"one\r\ntwo\r\nthree "_s;
+    QTest::newRow("two paragraphs joined") << 500 << 2 << QString();
+    QTest::newRow("a stretch over the break replaced") << 480 << 3000 << u"x"_s;
+}
+
+// Lines added or taken away inside long paragraphs: every paragraph the
+// change touched shows the lines a layout of it whole gives.
+void LayoutTest::linesAddedOrJoined() {
+    QFETCH(int, where);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    const qreal width = 450;
+    const QString text = Prose(40000, 61, {kLatin}) + u"\r\n"_s + Prose(40000, 62, {kLatin});
+    Laid laid(text, width);
+    auto offset = static_cast<std::size_t>(text.size() * where / 1000);
+    if (where == 500) offset = 40000;  // just before the break
+    const std::size_t para = laid.model.LineOf(offset);
+    const std::size_t inPara = offset - laid.model.LineStart(para);
+    for (int i = -40; i <= 40; i += 20) {
+        laid.walk(static_cast<std::size_t>(
+                      std::max<std::int64_t>(0, static_cast<std::int64_t>(inPara) + i * 80)),
+                  20);
+    }
+    const textmodel::Change change =
+        laid.model.Replace(offset, static_cast<std::size_t>(removed), ToUnits(inserted));
+    laid.layouts->applyChange(change);
+    for (std::size_t p = 0; p < laid.model.LineCount(); ++p) {
+        const textmodel::Units units =
+            laid.model.Substr(laid.model.LineStart(p), laid.model.LineLength(p));
+        const QString paragraph = QString::fromStdU16String(units);
+        const auto exact = WholeLayoutStarts(paragraph, width, Qt::LeftToRight);
+        // Around the change's place in this paragraph, and at its start.
+        const std::size_t near = std::min<std::size_t>(
+            units.size(), offset > laid.model.LineStart(p) ? offset - laid.model.LineStart(p) : 0);
+        std::vector<std::size_t> starts;
+        ParagraphLayouts::Line line = laid.layouts->lineAt(p, near > 2000 ? near - 2000 : 0);
+        for (int i = 0; i < 80; ++i) {
+            starts.push_back(line.start);
+            const auto next = laid.layouts->next(line);
+            if (!next || next->para != p) break;
+            line = *next;
+        }
+        QCOMPARE(Missing(starts, exact), QString());
     }
 }
 
@@ -469,6 +527,29 @@ void LayoutTest::heightCorrectionsAboveKeepTheCaretLine() {
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     view->viewport()->repaint();
     QCOMPARE(view->characterRect(caret).top(), before);
+}
+
+void LayoutTest::wheelScrollsByPixels() {
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) lines << u"line %1"_s.arg(i);
+    const auto view = ShownView(lines.join(u"\r\n"_s));
+    QScrollBar* bar = view->verticalScrollBar();
+    const QPoint at(20, 20);
+    const auto turn = [&](QPoint pixels, QPoint angle) {
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), pixels, angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &wheel);
+    };
+    turn(QPoint(0, -30), QPoint(0, -24));  // a touchpad: its pixels count
+    QCOMPARE(bar->value(), 30);
+    turn(QPoint(), QPoint(0, -120));  // a wheel's notch: lines
+    const int line = view->characterRect(0).height();
+    QCOMPARE(bar->value(), 30 + QApplication::wheelScrollLines() * line);
+    turn(QPoint(), QPoint(0, 60));  // half a notch back, from a fine wheel
+    QVERIFY(std::abs(bar->value() - (30 + QApplication::wheelScrollLines() * line / 2)) <= 1);
+    turn(QPoint(0, 10000), QPoint(0, 10000));  // past the start
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(view->positionAt(QPoint(5, 6)), std::size_t{0});
 }
 
 void LayoutTest::resizeReflows() {
