@@ -224,6 +224,8 @@ void UndoRedoTyping(benchmark::State& state, Text text) {
 }
 
 // Prints every keystroke's time beside the same keystroke's in the 1 KB text.
+// The ratio is of CPU time, which other programs on a busy machine disturb
+// less than the wall clock.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -235,24 +237,28 @@ public:
             const std::string name = run.run_name.function_name;
             const auto slash = name.rfind('/');
             if (name.rfind("Typing", 0) != 0 && name.rfind("Backspace", 0) != 0) continue;
-            times_[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
+            times_[name.substr(0, slash)][name.substr(slash + 1)] = {run.GetAdjustedRealTime(),
+                                                                     run.GetAdjustedCPUTime()};
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         if (times_.empty()) return;
-        std::printf("\n%-18s %-10s %12s %10s\n", "keystroke", "text", "time (ns)", "x 1KB");
+        std::printf("\n%-18s %-10s %10s %10s %8s\n", "keystroke", "text", "wall (ns)", "CPU (ns)",
+                    "x 1KB");
         for (const auto& [key, texts] : times_) {
             const auto small = texts.find("1KB");
             for (const auto& [text, time] : texts) {
-                const double ratio = small == texts.end() ? 0.0 : time / small->second;
-                std::printf("%-18s %-10s %12.1f %10.2f\n", key.c_str(), text.c_str(), time, ratio);
+                const double ratio =
+                    small == texts.end() ? 0.0 : time.second / small->second.second;
+                std::printf("%-18s %-10s %10.1f %10.1f %8.2f\n", key.c_str(), text.c_str(),
+                            time.first, time.second, ratio);
             }
         }
     }
 
 private:
-    std::map<std::string, std::map<std::string, double>> times_;
+    std::map<std::string, std::map<std::string, std::pair<double, double>>> times_;
 };
 
 }  // namespace

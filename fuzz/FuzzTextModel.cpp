@@ -253,7 +253,13 @@ struct Fuzz {
             return false;
         }
         const Units before = text;
+        const Change foretold = undo ? model.NextUndo() : model.NextRedo();
         const Change change = undo ? model.Undo() : model.Redo();
+        Check(change.position == foretold.position && change.removed == foretold.removed &&
+              change.inserted == foretold.inserted && change.whole == foretold.whole &&
+              change.firstLine == foretold.firstLine &&
+              change.linesRemoved == foretold.linesRemoved &&
+              change.linesInserted == foretold.linesInserted);
         text = model.Substr(0, model.size());
         CheckStepChange(change, before, text);
         bool found = false;

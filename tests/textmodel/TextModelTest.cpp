@@ -259,6 +259,23 @@ TEST(Positions, EmptyTextHasOneLine) {
     EXPECT_EQ(model.Substr(0, 10), u"");
 }
 
+// The index of a whole text is made in blocks, with room guessed from the
+// text's length: lines shorter than the guess, or than a block, must fit too.
+TEST(Positions, WholeTextsOfShortAndLongLines) {
+    const Units texts[] = {
+        Repeat(u"\r\n", 1000),
+        Repeat(u"a\r\n", 999) + u"tail",
+        Repeat(u"abcdefghijklmnopq\r\n", 300),
+        Units(5000, u'x') + u"\r\n" + Units(17, u'y'),
+        Units(15, u'z') + u"\r\n",
+    };
+    for (const Units& text : texts) {
+        TextModel model;
+        model.ReplaceAll(Units(text));
+        ExpectIndexMatches(model);
+    }
+}
+
 // Edits here and there in a text of many lines, so that edits land far from
 // the one before them and each part of the index gets moved.
 TEST(Positions, ScatteredEditsKeepTheIndex) {
@@ -485,27 +502,47 @@ TEST(History, TypingTakenBackByBackspaceLeavesNoStep) {
     EXPECT_EQ(model.Text(), u"");
 }
 
+void ExpectSameChange(const Change& got, const Change& want) {
+    EXPECT_EQ(got.position, want.position);
+    EXPECT_EQ(got.removed, want.removed);
+    EXPECT_EQ(got.inserted, want.inserted);
+    EXPECT_EQ(got.whole, want.whole);
+    EXPECT_EQ(got.firstLine, want.firstLine);
+    EXPECT_EQ(got.linesRemoved, want.linesRemoved);
+    EXPECT_EQ(got.linesInserted, want.linesInserted);
+}
+
+// Each step taken back and done again, whole text, insert, remove and
+// replace, with the Change foretold by NextUndo() / NextRedo().
 TEST(History, UndoAndRedoOfEachKind) {
     TextModel model;
     model.ReplaceAll(Units(u"ab\r\ncd"));
     model.Insert(2, u"\r\nX");  // adds a line
     model.Remove(0, 1);
     model.Replace(1, 4, u"YZ");  // ends between CR and LF, so takes the break
-    const std::vector<Units> texts = {u"ab\r\ncd", u"ab\r\nX\r\ncd", u"b\r\nX\r\ncd", u"bYZcd"};
-    EXPECT_EQ(model.Text(), texts[3]);
-    for (std::size_t i = 3; i-- > 0;) {
-        model.Undo();
+    const std::vector<Units> texts = {u"", u"ab\r\ncd", u"ab\r\nX\r\ncd", u"b\r\nX\r\ncd",
+                                      u"bYZcd"};
+    EXPECT_EQ(model.Text(), texts[4]);
+    for (std::size_t i = 4; i-- > 0;) {
+        SCOPED_TRACE(i);
+        const Change foretold = model.NextUndo();
+        const Change change = model.Undo();
+        ExpectSameChange(change, foretold);
+        EXPECT_EQ(change.whole, i == 0);
         EXPECT_EQ(model.Text(), texts[i]);
         ExpectIndexMatches(model);
     }
-    for (std::size_t i = 1; i < 4; ++i) {
-        model.Redo();
+    ExpectSameChange(model.NextUndo(), Change{});
+    for (std::size_t i = 1; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Change foretold = model.NextRedo();
+        ExpectSameChange(model.Redo(), foretold);
         EXPECT_EQ(model.Text(), texts[i]);
         ExpectIndexMatches(model);
     }
     EXPECT_FALSE(model.CanRedo());
-    const Change nothing = model.Redo();
-    EXPECT_EQ(nothing.removed + nothing.inserted, 0u);
+    ExpectSameChange(model.NextRedo(), Change{});
+    ExpectSameChange(model.Redo(), Change{});
 }
 
 TEST(History, NewEditDropsWhatCouldBeRedone) {

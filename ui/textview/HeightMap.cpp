@@ -43,6 +43,26 @@ void HeightMap::assign(std::size_t count, const HeightOf& heightOf) {
     rebuildTrees();
 }
 
+void HeightMap::reestimate(const HeightOf& heightOf, const std::vector<std::size_t>& kept) {
+    std::size_t index = 0;
+    auto keep = kept.begin();
+    total_ = 0;
+    for (Block& block : blocks_) {
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < block.heights.size(); ++i, ++index) {
+            while (keep != kept.end() && *keep < index) ++keep;
+            if (keep == kept.end() || *keep != index) {
+                block.heights[i] = heightOf(index);
+                block.exact[i] = 0;
+            }
+            sum += block.heights[i];
+        }
+        block.sum = sum;
+        total_ += sum;
+    }
+    rebuildTrees();
+}
+
 void HeightMap::rebuildTrees() {
     const std::size_t n = blocks_.size();
     countTree_.assign(n + 1, 0);

@@ -22,6 +22,9 @@ public:
     // The same for paragraphs [index, index + count) put before `index`.
     void insert(std::size_t index, std::size_t count, const HeightOf& heightOf);
     void erase(std::size_t index, std::size_t count);
+    // Every height estimated again except those of `kept` (in increasing
+    // order), in one pass.
+    void reestimate(const HeightOf& heightOf, const std::vector<std::size_t>& kept);
 
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     [[nodiscard]] std::int64_t total() const noexcept { return total_; }

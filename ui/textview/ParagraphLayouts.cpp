@@ -16,9 +16,13 @@ constexpr std::size_t kNearUnits = 3 * ParagraphLayouts::kChunk;
 constexpr std::int64_t kNearLines = 160;
 // How far back from a place a stretch looks for a space to start at.
 constexpr std::size_t kScan = 1024;
-// Lines at the start of a stretch that did not start where a line starts:
-// greedy wrapping is back in step after them.
+// A stretch that does not start where a line starts is out of step with
+// the paragraph's lines for its first few lines: greedy wrapping from two
+// places comes together after a few lines, and then stays together. Lines
+// are taken from where two such layouts agree, or failing that from this
+// far into the stretch, and never its first two.
 constexpr std::size_t kDropped = 2;
+constexpr std::size_t kSettle = 1536;
 // What is laid out past a place to see whether a line starts there.
 constexpr std::size_t kLookPast = 256;
 constexpr std::size_t kDirectionScan = 4096;
@@ -74,6 +78,7 @@ struct ParagraphLayouts::Chunk {
 struct ParagraphLayouts::Para {
     std::vector<Chunk> chunks;
     Qt::LayoutDirection direction = Qt::LeftToRight;
+    std::size_t length = 0;  // kept up to date through edits
 };
 
 struct ParagraphLayouts::Piece {
@@ -99,6 +104,25 @@ void ParagraphLayouts::setWidth(qreal width) {
     width_ = width;
     estimateMetrics();
     reset();
+}
+
+void ParagraphLayouts::setWidthEstimatingLater(qreal width) {
+    if (width == width_) return;
+    width_ = width;
+    estimateMetrics();
+    paras_.clear();
+    liveLayouts_ = 0;
+    estimatesOutdated_ = true;
+}
+
+void ParagraphLayouts::refreshEstimates() {
+    if (!estimatesOutdated_) return;
+    // What was laid out since the width changed keeps its height.
+    std::vector<std::size_t> kept;
+    kept.reserve(paras_.size());
+    for (const auto& entry : paras_) kept.push_back(entry.first);
+    heights_.reestimate([this](std::size_t i) { return estimate(model_.LineLength(i)); }, kept);
+    estimatesOutdated_ = false;
 }
 
 void ParagraphLayouts::setTabStopDistance(qreal distance) {
@@ -127,6 +151,7 @@ std::int32_t ParagraphLayouts::estimate(std::size_t units) const {
 void ParagraphLayouts::reset() {
     paras_.clear();
     liveLayouts_ = 0;
+    estimatesOutdated_ = false;
     heights_.assign(model_.LineCount(),
                     [this](std::size_t i) { return estimate(model_.LineLength(i)); });
 }
@@ -174,6 +199,7 @@ ParagraphLayouts::Para& ParagraphLayouts::ensure(std::size_t para) {
     if (it == paras_.end()) {
         it = paras_.emplace(para, Para{}).first;
         it->second.direction = scanDirection(para);
+        it->second.length = paraLength(para);
     }
     Para& p = it->second;
     if (p.chunks.empty()) {
@@ -420,6 +446,11 @@ void ParagraphLayouts::cover(std::size_t para, Para& p, std::size_t offset, std:
 void ParagraphLayouts::grow(std::size_t para, Para& p, std::size_t at, std::size_t from, bool exact,
                             std::int64_t firstLine, std::size_t length) {
     std::size_t span = length - from <= kWhole ? length - from : kChunk;
+    // Lines already known a little further on (those after an edit): only
+    // what lies between is laid out, and a little past to see them meet.
+    if (at < p.chunks.size() && p.chunks[at].start() > from) {
+        span = std::min(span, std::max(2 * kLookPast, p.chunks[at].start() - from + kLookPast));
+    }
     for (;;) {
         const std::size_t to = std::min(length, from + span);
         Piece piece = layOut(para, p, from, to);
@@ -492,7 +523,7 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
             grow(para, p, 0, 0, true, 0, length);
         }
     };
-    std::size_t back = kChunk;
+    std::size_t back = kChunk + kSettle;
     for (;;) {
         if (next - lo <= back + kScan) {
             growFromBefore();
@@ -500,7 +531,7 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
         }
         const auto [from, exactStart] = breakBefore(para, next - back, lo);
         Piece piece = layOut(para, p, from, std::min(length, next + kLookPast));
-        const std::size_t dropped = exactStart ? 0 : kDropped;
+        const std::size_t dropped = exactStart ? 0 : settled(para, p, piece, from, next);
         auto same = std::lower_bound(piece.starts.begin(), piece.starts.end(), next);
         std::size_t before = static_cast<std::size_t>(same - piece.starts.begin());
         const bool meets = same != piece.starts.end() && *same == next;
@@ -546,7 +577,8 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
     const std::int64_t loLine = at > 0 ? p.chunks[at - 1].endLine() : 0;
     const std::size_t hi = hasNext ? p.chunks[at].start() : length;
     const std::int64_t hiLine = hasNext ? p.chunks[at].firstLine : lineCount(p, length);
-    const std::size_t wantedFrom = offset > kChunk / 2 ? offset - kChunk / 2 : 0;
+    const std::size_t back = kChunk / 2 + kSettle;
+    const std::size_t wantedFrom = offset > back ? offset - back : 0;
     if (wantedFrom < lo + kScan) {
         if (at > 0) {
             const Chunk& c = p.chunks[at - 1];
@@ -567,7 +599,7 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
         Piece piece = layOut(para, p, from, to);
         const bool reachesEnd = to == length;
         const std::size_t taken = reachesEnd ? piece.starts.size() : piece.starts.size() - 1;
-        std::size_t dropped = exactStart ? 0 : kDropped;
+        std::size_t dropped = exactStart ? 0 : settled(para, p, piece, from, length);
         if (taken <= dropped) {
             if (!reachesEnd) {
                 span *= 2;
@@ -608,6 +640,29 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
         }
         return;
     }
+}
+
+std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Piece& piece,
+                                      std::size_t from, std::size_t limit) {
+    std::size_t fallback = kDropped;
+    while (fallback < piece.starts.size() && piece.starts[fallback] < from + kSettle) ++fallback;
+    const auto [second, exact] = breakBefore(para, from + kSettle / 2, from + 1);
+    if (second <= from || second >= limit) return fallback;
+    const Piece other = layOut(para, p, second, std::min(limit, second + 2 * kSettle));
+    // The first line start both layouts have, after the second's first
+    // line (which starts wherever it was put).
+    std::size_t i = 0;
+    std::size_t j = exact ? 0 : 1;
+    while (i < piece.starts.size() && j < other.starts.size()) {
+        if (piece.starts[i] < other.starts[j]) {
+            ++i;
+        } else if (other.starts[j] < piece.starts[i]) {
+            ++j;
+        } else {
+            return std::max(i, kDropped);
+        }
+    }
+    return fallback;
 }
 
 std::pair<std::size_t, bool> ParagraphLayouts::breakBefore(std::size_t para, std::size_t from,
@@ -688,48 +743,37 @@ std::size_t ParagraphLayouts::cutoff(const Para& p, std::size_t offset) {
     }
 }
 
+std::vector<ParagraphLayouts::Chunk> ParagraphLayouts::linesAfter(const Para& p, std::size_t from,
+                                                                  std::int64_t shift) {
+    std::vector<Chunk> kept;
+    for (const Chunk& c : p.chunks) {
+        std::size_t first = 0;
+        while (first < c.count() && c.lineStart(first) <= from) ++first;
+        if (first == c.count()) continue;
+        // These lines keep their text; whether they still start where they
+        // did is known once the lines before them reach them.
+        Chunk after = c;
+        after.layoutStart += shift;
+        after.layoutFirst += static_cast<int>(first);
+        after.starts.erase(after.starts.begin(),
+                           after.starts.begin() + static_cast<std::ptrdiff_t>(first));
+        after.end = static_cast<std::size_t>(static_cast<std::int64_t>(c.end) + shift);
+        after.firstLine += static_cast<std::int64_t>(first);
+        after.exact = false;
+        kept.push_back(std::move(after));
+    }
+    return kept;
+}
+
 void ParagraphLayouts::patch(Para& p, std::size_t offset, std::size_t removed,
                              std::size_t inserted) {
-    const std::size_t cut = cutoff(p, offset);
-    const std::size_t editEnd = offset + removed;
     const std::int64_t delta =
         static_cast<std::int64_t>(inserted) - static_cast<std::int64_t>(removed);
-    std::vector<Chunk> kept;
-    kept.reserve(p.chunks.size() + 1);
-    for (Chunk& c : p.chunks) {
-        const std::size_t count = c.count();
-        std::size_t head = 0;
-        while (head < count && c.lineStart(head) < cut) ++head;
-        std::size_t tail = head;
-        while (tail < count && c.lineStart(tail) <= editEnd) ++tail;
-        if (head == count) {
-            kept.push_back(std::move(c));
-            continue;
-        }
-        if (tail < count) {
-            // Lines after the edit keep their text; whether they still start
-            // where they did is known once the lines before reach them.
-            Chunk after = c;
-            after.layoutStart += delta;
-            after.layoutFirst += static_cast<int>(tail);
-            after.starts.erase(after.starts.begin(),
-                               after.starts.begin() + static_cast<std::ptrdiff_t>(tail));
-            after.end = static_cast<std::size_t>(static_cast<std::int64_t>(c.end) + delta);
-            after.firstLine += static_cast<std::int64_t>(tail);
-            after.exact = false;
-            if (head > 0) {
-                c.end = c.lineStart(head);
-                c.starts.resize(head);
-                kept.push_back(std::move(c));
-            }
-            kept.push_back(std::move(after));
-        } else if (head > 0) {
-            c.end = c.lineStart(head);
-            c.starts.resize(head);
-            kept.push_back(std::move(c));
-        }
-    }
-    p.chunks = std::move(kept);
+    std::vector<Chunk> after = linesAfter(p, offset + removed, delta);
+    truncate(p, cutoff(p, offset));
+    p.chunks.insert(p.chunks.end(), std::make_move_iterator(after.begin()),
+                    std::make_move_iterator(after.end()));
+    p.length = static_cast<std::size_t>(static_cast<std::int64_t>(p.length) + delta);
 }
 
 void ParagraphLayouts::truncate(Para& p, std::size_t cut) {
@@ -779,17 +823,56 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
     }
 
     // Lines were added or taken away. A long first paragraph keeps what lies
-    // well before the change.
+    // well before the change; a long last one what lies after it, which
+    // the lines laid out from its new start meet again after a line or two.
+    const std::size_t removedLines = change.linesRemoved;
+    const std::size_t insertedLines = change.linesInserted;
+    const std::size_t last = first + insertedLines - 1;
     std::optional<Para> head;
+    std::optional<Para> tail;
+    if (const auto it = paras_.find(first + removedLines - 1); it != paras_.end()) {
+        const Para& old = it->second;
+        const std::size_t lastLength = paraLength(last);
+        // Where the text after the change now starts in the last paragraph,
+        // and where it started in the old one.
+        const std::size_t after = change.position + change.inserted - paraStart(last);
+        const std::size_t tailLength = lastLength - after;
+        if (lastLength > kWhole && old.length >= tailLength && !old.chunks.empty() &&
+            scanDirection(last) == old.direction) {
+            const std::size_t oldAfter = old.length - tailLength;
+            Para p;
+            p.direction = old.direction;
+            p.length = lastLength;
+            p.chunks =
+                linesAfter(old, oldAfter,
+                           static_cast<std::int64_t>(after) - static_cast<std::int64_t>(oldAfter));
+            if (!p.chunks.empty()) {
+                // Numbered as if the new start were laid out up to them.
+                renumber(p, 0,
+                         std::max<std::int64_t>(1, estimate(p.chunks.front().start())) -
+                             p.chunks.front().firstLine);
+                tail = std::move(p);
+            }
+        }
+    }
     if (const auto it = paras_.find(first); it != paras_.end()) {
         Para& p = it->second;
-        if (length > kWhole && offset >= kDirectionScan && p.chunks.size() > 0) {
+        if (length > kWhole && offset >= kDirectionScan && !p.chunks.empty()) {
             truncate(p, cutoff(p, offset));
+            p.length = length;
             if (!p.chunks.empty()) head = std::move(p);
         }
     }
-    const std::size_t removedLines = change.linesRemoved;
-    const std::size_t insertedLines = change.linesInserted;
+    if (head && tail && last == first) {
+        // Both ends of the change in one paragraph now.
+        const std::int64_t lowest = head->chunks.back().endLine() + 1;
+        if (tail->chunks.front().firstLine < lowest) {
+            renumber(*tail, 0, lowest - tail->chunks.front().firstLine);
+        }
+        head->chunks.insert(head->chunks.end(), std::make_move_iterator(tail->chunks.begin()),
+                            std::make_move_iterator(tail->chunks.end()));
+        tail.reset();
+    }
     paras_.erase(paras_.lower_bound(first), paras_.lower_bound(first + removedLines));
     if (removedLines != insertedLines) {
         std::vector<decltype(paras_)::node_type> moved;
@@ -809,6 +892,10 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
         paras_.emplace(first, std::move(*head));
     } else {
         heights_.set(first, estimate(length), false);
+    }
+    if (tail) {
+        storeHeight(last, *tail, paraLength(last));
+        paras_.insert_or_assign(last, std::move(*tail));
     }
 }
 
@@ -838,7 +925,7 @@ void ParagraphLayouts::trim() {
         if (use.used + 1 >= frame_) break;
         Para& p = paras_.at(use.para);
         const std::size_t length = paraLength(use.para);
-        if (length <= kWhole) {
+        if (length <= kWhole && !estimatesOutdated_) {
             // Laid out whole: its height is known, and laying it out again
             // gives the same lines.
             forgotten.push_back(use.para);

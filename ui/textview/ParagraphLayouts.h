@@ -65,6 +65,12 @@ public:
     // Each of these drops every layout and estimates every height afresh.
     void setFont(const QFont& font);
     void setWidth(qreal width);
+    // The same, except that heights not laid out again are estimated only
+    // when refreshEstimates() is called: a window being resized gives many
+    // widths in a row, and each would cost a pass over the paragraphs.
+    void setWidthEstimatingLater(qreal width);
+    [[nodiscard]] bool estimatesOutdated() const { return estimatesOutdated_; }
+    void refreshEstimates();
     void setTabStopDistance(qreal distance);
     [[nodiscard]] const QFont& font() const { return font_; }
     [[nodiscard]] qreal width() const { return width_; }
@@ -121,6 +127,8 @@ private:
     void prepend(std::size_t para, Para& p, std::size_t at, std::size_t length);
     void probe(std::size_t para, Para& p, std::size_t offset, std::size_t at, std::size_t length,
                std::optional<std::int64_t> wanted);
+    std::size_t settled(std::size_t para, const Para& p, const Piece& piece, std::size_t from,
+                        std::size_t limit);
     std::pair<std::size_t, bool> breakBefore(std::size_t para, std::size_t from,
                                              std::size_t floor) const;
     static void renumber(Para& p, std::size_t from, std::int64_t delta);
@@ -128,6 +136,7 @@ private:
     [[nodiscard]] std::int64_t lineCount(const Para& p, std::size_t length) const;
     void storeHeight(std::size_t para, const Para& p, std::size_t length);
     static void patch(Para& p, std::size_t offset, std::size_t removed, std::size_t inserted);
+    static std::vector<Chunk> linesAfter(const Para& p, std::size_t from, std::int64_t shift);
     [[nodiscard]] static std::size_t cutoff(const Para& p, std::size_t offset);
     static void truncate(Para& p, std::size_t cut);
     [[nodiscard]] Qt::LayoutDirection scanDirection(std::size_t para) const;
@@ -147,4 +156,5 @@ private:
     std::uint64_t frame_ = 0;
     std::size_t liveLayouts_ = 0;
     std::uint64_t unitsLaidOut_ = 0;
+    bool estimatesOutdated_ = false;
 };

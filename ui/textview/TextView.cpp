@@ -28,6 +28,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +55,7 @@ constexpr std::size_t kInputWindow = 512;
 // share the text's buffer.
 constexpr std::size_t kSmallCopy = std::size_t{1} << 20;
 constexpr int kAutoScrollInterval = 50;
+constexpr int kEstimateDelay = 200;
 constexpr int kCaretWidth = 1;
 
 QString ToQString(std::u16string_view units) {
@@ -208,6 +210,23 @@ QString MenuText(const char* text, std::optional<QKeySequence::StandardKey> key)
     return label;
 }
 
+// Wheels and touchpads scroll the view by pixels (touchpads give them), not
+// by the scroll bar's steps. The viewport's events reach here first.
+class WheelFilter final : public QObject {
+public:
+    WheelFilter(QObject* parent, std::function<bool(QWheelEvent*)> handle)
+        : QObject(parent), handle_(std::move(handle)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) return handle_(static_cast<QWheelEvent*>(event));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QWheelEvent*)> handle_;
+};
+
 }  // namespace
 
 struct TextView::Impl {
@@ -237,6 +256,8 @@ struct TextView::Impl {
 
     QBasicTimer blinkTimer;
     bool caretShown = true;
+    // Heights are estimated again for a new width once resizing stops.
+    QBasicTimer estimateTimer;
     QBasicTimer autoScrollTimer;
     QPoint lastMouse;
     QBasicTimer tripleClickTimer;
@@ -256,6 +277,27 @@ struct TextView::Impl {
     bool preeditCursorShown = true;
 
     QElapsedTimer clock;
+    // What a high-resolution wheel turned that did not make a whole pixel.
+    qreal wheelRest = 0;
+
+    bool wheel(QWheelEvent* event) {
+        // Ctrl and Shift keep their meaning from the scroll area (none
+        // here) rather than scroll.
+        if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) return false;
+        qreal dy = 0;
+        if (!event->pixelDelta().isNull()) {
+            dy = -event->pixelDelta().y();
+        } else {
+            const qreal lines = event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines();
+            dy = -lines * lineHeight();
+        }
+        dy += wheelRest;
+        const auto whole = static_cast<std::int64_t>(dy);
+        wheelRest = dy - static_cast<qreal>(whole);
+        scrollBy(whole);
+        event->accept();
+        return true;
+    }
 
     // --- Positions -----------------------------------------------------------
     [[nodiscard]] std::size_t selStart() const { return std::min(anchor, position); }
@@ -422,7 +464,13 @@ struct TextView::Impl {
         const int height = lineHeight();
         while (pixel >= height) {
             const auto next = layouts.next(line);
-            if (!next) break;
+            if (!next) {
+                // Past the text's end: its last line at the viewport's
+                // bottom, as far as the text reaches.
+                setTop(line, 0);
+                walk(kMargin + height - q->viewport()->height());
+                return;
+            }
             line = *next;
             pixel -= height;
         }
@@ -451,6 +499,12 @@ struct TextView::Impl {
         setTop(line, inText % height);
     }
 
+    void showEnd() {
+        const std::size_t last = model.LineCount() - 1;
+        setTop(layouts.lineAt(last, model.LineLength(last)), 0);
+        walk(kMargin + lineHeight() - q->viewport()->height());
+    }
+
     void scrollBy(std::int64_t dy) {
         if (dy == 0) return;
         if (std::abs(dy) <= 3 * std::max(1, q->viewport()->height())) {
@@ -462,11 +516,14 @@ struct TextView::Impl {
         q->viewport()->update();
     }
 
-    void syncScrollBar() {
+    // The bar's range is the text's height as estimated; with the text's
+    // end on screen, the bar ends where the view is.
+    void syncScrollBar(bool endShown = false) {
         const int viewHeight = q->viewport()->height();
         const std::int64_t total = 2 * kMargin + layouts.heights().total() * lineHeight();
         const std::int64_t y = scrollY();
-        const std::int64_t maximum = std::max({std::int64_t{0}, total - viewHeight, y});
+        const std::int64_t maximum =
+            endShown ? y : std::max({std::int64_t{0}, total - viewHeight, y});
         QScrollBar* bar = q->verticalScrollBar();
         syncing = true;
         bar->setRange(0, ToInt(maximum));
@@ -483,6 +540,7 @@ struct TextView::Impl {
         const int viewHeight = q->viewport()->height();
         const int height = lineHeight();
         std::vector<Shown> shown;
+        bool endShown = false;
         for (int attempt = 0; attempt < 4; ++attempt) {
             shown.clear();
             Line line = topLine();
@@ -502,10 +560,11 @@ struct TextView::Impl {
             const int room = viewHeight - (y + kMargin);
             const Line top = topLine();
             const bool atTop = top.para == 0 && top.start == 0 && topPixel <= -kMargin;
+            endShown = ended && room >= 0;
             if (!ended || room <= 0 || atTop) break;
             walk(-room);
         }
-        syncScrollBar();
+        syncScrollBar(endShown);
         return shown;
     }
 
@@ -518,6 +577,22 @@ struct TextView::Impl {
         const qreal x = laid.line().cursorToX(laid.toLayout(offset));
         return {kMargin + static_cast<int>(std::floor(x)), ToInt(viewportY(line)), kCaretWidth,
                 lineHeight()};
+    }
+
+    // The caret's rectangle for input methods, which ask whenever the caret
+    // moves: a caret far from the screen (Select All puts it at the end of
+    // the text) is said to be off the screen without laying out its line.
+    QRect inputCaretRect(std::size_t pos) {
+        constexpr std::size_t kFarUnits = 16384;
+        constexpr std::size_t kFarParagraphs = 128;
+        const std::size_t distance = pos > topPosition ? pos - topPosition : topPosition - pos;
+        const std::size_t para = paraOf(pos);
+        const std::size_t topPara = paraOf(topPosition);
+        const std::size_t paragraphs = para > topPara ? para - topPara : topPara - para;
+        if (distance <= kFarUnits && paragraphs <= kFarParagraphs) return caretRect(pos);
+        const int y =
+            pos > topPosition ? q->viewport()->height() + lineHeight() : -2 * lineHeight();
+        return {kMargin, y, kCaretWidth, lineHeight()};
     }
 
     // The place nearest a point of the viewport, through the lines on
@@ -765,11 +840,7 @@ struct TextView::Impl {
             line = *next;
             ++moved;
         }
-        if (moved == 0) {
-            // No line further: to the text's very start or end, as most
-            // desktop text boxes do.
-            return lines > 0 ? model.size() : 0;
-        }
+        if (moved == 0) return from;  // no line further: the caret stays, as in QPlainTextEdit
         const ParagraphLayouts::Laid laid = layouts.laid(line);
         if (!laid.layout) return absolute(line, line.start);
         const int at = laid.line().xToCursor(*wantedX, QTextLine::CursorBetweenCharacters);
@@ -936,7 +1007,130 @@ struct TextView::Impl {
         return {{static_cast<int>(from), static_cast<int>(to - from), format}};
     }
 
+    // Lines as drawn, kept while their layout lives: a repaint after a key
+    // or a scroll draws again only the lines that changed, and copies the
+    // rest.
+    struct LineImage {
+        std::weak_ptr<const QTextLayout> layout;
+        std::pair<int, int> selection;
+        QRgb colours = 0;  // of what was drawn, mixed
+        QImage image;
+        std::uint64_t used = 0;
+    };
+
+    // The colours a line is drawn in, as one number that changes when any
+    // of them does (the window going inactive may change them).
+    [[nodiscard]] QRgb colours(bool selected) const {
+        const QPalette& palette = q->palette();
+        QRgb mixed =
+            palette.color(QPalette::Base).rgba() ^ (palette.color(QPalette::Text).rgba() * 31u);
+        if (selected) {
+            mixed ^= palette.color(QPalette::Highlight).rgba() * 961u;
+            mixed ^= palette.color(QPalette::HighlightedText).rgba() * 29791u;
+        }
+        return mixed;
+    }
+    std::map<std::pair<const QTextLayout*, int>, LineImage> images;
+    std::size_t imageBytes = 0;
+    std::uint64_t frame = 0;
+
+    // Draws a line at a height of the viewport: from its image when it has
+    // one as it should look now; else straight from its layout, the first
+    // time it is drawn so (a screen scrolled to once need not pay for
+    // images), and into an image the second.
+    void drawLine(QPainter& painter, int top, const Line& line,
+                  const ParagraphLayouts::Laid& laid) {
+        const QList<QTextLayout::FormatRange> formats = selectionFormats(line, laid);
+        // The selected part of this line, as the layout counts, the line's
+        // break included.
+        std::pair<int, int> selected{-1, -1};
+        if (!formats.isEmpty()) {
+            const QTextLine textLine = laid.line();
+            const int from = textLine.textStart();
+            const int to = from + textLine.textLength() + 1;
+            const int start = std::max(from, formats[0].start);
+            const int end = std::min(to, formats[0].start + formats[0].length);
+            if (start < end) selected = {start, end};
+        }
+        const qreal ratio = q->viewport()->devicePixelRatio();
+        const int width = q->viewport()->width();
+        const QSize size = QSize(width, lineHeight()) * ratio;
+        const QRgb drawnIn = colours(selected.first >= 0);
+        const std::pair<const QTextLayout*, int> key{laid.layout.get(), laid.index};
+        const auto found = images.find(key);
+        bool seen = false;
+        if (found != images.end()) {
+            LineImage& kept = found->second;
+            const bool same = kept.layout.lock() == laid.layout && kept.selection == selected &&
+                              kept.colours == drawnIn;
+            if (same && kept.image.size() == size) {
+                kept.used = frame;
+                painter.drawImage(QPoint(0, top), kept.image);
+                return;
+            }
+            seen = same && kept.image.isNull();
+            imageBytes -= static_cast<std::size_t>(kept.image.sizeInBytes());
+            images.erase(found);
+        }
+        LineImage made;
+        made.layout = laid.layout;
+        made.selection = selected;
+        made.colours = drawnIn;
+        made.used = frame;
+        const QRect box(0, 0, width, lineHeight());
+        if (!seen) {
+            painter.save();
+            painter.setClipRect(box.translated(0, top));
+            laid.layout->draw(&painter, QPointF(kMargin, top - laid.index * lineHeight()), formats,
+                              QRectF(box.translated(0, top)));
+            painter.restore();
+        } else {
+            made.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            made.image.setDevicePixelRatio(ratio);
+            const QPalette& palette = q->palette();
+            made.image.fill(palette.color(QPalette::Base));
+            {
+                QPainter linePainter(&made.image);
+                linePainter.setPen(palette.color(QPalette::Text));
+                linePainter.setClipRect(box);
+                laid.layout->draw(&linePainter, QPointF(kMargin, -laid.index * lineHeight()),
+                                  formats, QRectF(box));
+            }
+            imageBytes += static_cast<std::size_t>(made.image.sizeInBytes());
+            painter.drawImage(QPoint(0, top), made.image);
+        }
+        images.insert_or_assign(key, std::move(made));
+    }
+
+    // A few screens of lines are kept; those not drawn for longest go first.
+    void trimImages() {
+        const QSize screen = q->viewport()->size() * q->viewport()->devicePixelRatio();
+        const auto budget = std::max<std::size_t>(
+            std::size_t{4} << 20, 3 * static_cast<std::size_t>(screen.width()) *
+                                      static_cast<std::size_t>(screen.height()) * 4);
+        constexpr std::size_t kMaxLines = 4096;
+        if (imageBytes <= budget && images.size() <= kMaxLines) return;
+        std::vector<std::pair<std::uint64_t, std::pair<const QTextLayout*, int>>> order;
+        for (auto& [key, line] : images) {
+            order.push_back({line.layout.expired() ? 0 : line.used, key});
+        }
+        std::sort(order.begin(), order.end());
+        for (const auto& [used, key] : order) {
+            if ((imageBytes <= budget / 2 && images.size() <= kMaxLines / 2) || used == frame)
+                break;
+            const auto it = images.find(key);
+            imageBytes -= static_cast<std::size_t>(it->second.image.sizeInBytes());
+            images.erase(it);
+        }
+    }
+
+    void forgetImages() {
+        images.clear();
+        imageBytes = 0;
+    }
+
     void paint(QPaintEvent* event) {
+        ++frame;
         layouts.nextFrame();
         const std::vector<Shown> shown = prepare();
         QPainter painter(q->viewport());
@@ -973,28 +1167,13 @@ struct TextView::Impl {
                 ++i;
                 continue;
             }
-            const ParagraphLayouts::Laid laid = layouts.laid(first.line);
-            std::size_t j = i + 1;
-            while (j < shown.size()) {
-                const Line& line = shown[j].line;
-                if (line.para != first.line.para) break;
-                if (isCaretLine(line)) break;
-                const ParagraphLayouts::Laid next = layouts.laid(line);
-                if (next.layout != laid.layout ||
-                    next.index != laid.index + static_cast<int>(j - i)) {
-                    break;
-                }
-                ++j;
+            if (top + height > area.top()) {
+                const ParagraphLayouts::Laid laid = layouts.laid(first.line);
+                if (laid.layout) drawLine(painter, top, first.line, laid);
             }
-            if (laid.layout && top + static_cast<int>(j - i) * height > area.top()) {
-                painter.save();
-                painter.setClipRect(QRect(0, top, width, static_cast<int>(j - i) * height) & area);
-                const QPointF origin(kMargin, top - laid.index * height);
-                laid.layout->draw(&painter, origin, selectionFormats(first.line, laid));
-                painter.restore();
-            }
-            i = j;
+            ++i;
         }
+        trimImages();
         if (!composing && caretShown && q->hasFocus()) {
             const QRect caret = caretRect(position);
             if (caret.intersects(area)) painter.fillRect(caret, palette.color(QPalette::Text));
@@ -1269,6 +1448,8 @@ TextView::TextView(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->installEventFilter(
+        new WheelFilter(this, [this](QWheelEvent* event) { return d_->wheel(event); }));
     d_->layouts.setFont(font());
     d_->layouts.setDefaultDirection(layoutDirection());
     d_->layouts.setWidth(std::max(1, viewport()->width() - 2 * kMargin));
@@ -1446,19 +1627,29 @@ void TextView::paintEvent(QPaintEvent* event) { d_->paint(event); }
 void TextView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
-    if (width != d_->layouts.width()) d_->layouts.setWidth(width);
+    if (width != d_->layouts.width()) {
+        // What is on screen is laid out at once; the rest of the heights,
+        // a pass over every paragraph, wait until the resizing stops.
+        d_->layouts.setWidthEstimatingLater(width);
+        d_->estimateTimer.start(kEstimateDelay, this);
+    }
     d_->syncScrollBar();
     viewport()->update();
 }
 
-void TextView::scrollContentsBy(int, int) {
+void TextView::scrollContentsBy(int, int dy) {
     if (d_->syncing) return;
-    const std::int64_t wanted = verticalScrollBar()->value();
-    const std::int64_t now = d_->scrollY();
-    if (std::abs(wanted - now) <= 3 * std::max(1, viewport()->height())) {
-        d_->walk(wanted - now);
+    // A step moves from what is on screen, whatever heights were corrected
+    // since the bar last heard of them; a far jump goes where the bar says.
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->value() == bar->maximum() && bar->maximum() > 0) {
+        // The bar pulled to its end shows the text's end, however the
+        // heights not yet laid out were estimated.
+        d_->showEnd();
+    } else if (std::abs(dy) <= 3 * std::max(1, viewport()->height())) {
+        d_->walk(-dy);
     } else {
-        d_->topFromY(wanted);
+        d_->topFromY(bar->value());
     }
     d_->syncScrollBar();
     viewport()->update();
@@ -1646,7 +1837,7 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImFont:
             return font();
         case Qt::ImCursorRectangle: {
-            QRect rect = d.caretRect(d.position);
+            QRect rect = d.inputCaretRect(d.position);
             if (!d.preedit.isEmpty()) {
                 const QFontMetrics metrics(font());
                 rect.translate(metrics.horizontalAdvance(d.preedit.left(d.preeditCursor)), 0);
@@ -1654,7 +1845,7 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
             return rect.translated(offset);
         }
         case Qt::ImAnchorRectangle:
-            return d.caretRect(d.anchor).translated(offset);
+            return d.inputCaretRect(d.anchor).translated(offset);
         case Qt::ImCursorPosition:
         case Qt::ImAnchorPosition:
         case Qt::ImSurroundingText:
@@ -1785,6 +1976,11 @@ void TextView::timerEvent(QTimerEvent* event) {
         viewport()->update(d_->caretRect(d_->position).adjusted(-1, 0, 1, 0));
     } else if (event->timerId() == d_->autoScrollTimer.timerId()) {
         d_->autoScroll();
+    } else if (event->timerId() == d_->estimateTimer.timerId()) {
+        d_->estimateTimer.stop();
+        d_->layouts.refreshEstimates();
+        d_->syncScrollBar();
+        viewport()->update();
     } else if (event->timerId() == d_->tripleClickTimer.timerId()) {
         d_->tripleClickTimer.stop();
     } else {
@@ -1801,6 +1997,7 @@ void TextView::changeEvent(QEvent* event) {
             viewport()->update();
             break;
         case QEvent::StyleChange:
+            d_->forgetImages();
             d_->restartBlink();
             viewport()->update();
             break;
@@ -1810,6 +2007,9 @@ void TextView::changeEvent(QEvent* event) {
             viewport()->update();
             break;
         case QEvent::PaletteChange:
+            d_->forgetImages();
+            viewport()->update();
+            break;
         case QEvent::ActivationChange:
             viewport()->update();
             break;

@@ -52,12 +52,12 @@ public:
     // vector compare; in the others every unit is judged without a branch.
     // Short blocks, since most lines are short.
     void Rebuild(std::u16string_view text) {
-        constexpr std::size_t kBlock = 16;
+        constexpr std::size_t kBlock = kRebuildBlock;
         const char16_t* units = text.data();
         const std::size_t n = text.size();
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < n; ++i) count += units[i] == u'\r';
-        starts_.resize(count + 1 + kBlock);  // room for the stores past the last start
+        // Room for lines of 32 units on average, grown when they are shorter;
+        // always a block's stores past the last start.
+        starts_.resize(n / 32 + 1 + kBlock);
         std::size_t* out = starts_.data();
         out[0] = 0;
         std::size_t written = 1;
@@ -66,11 +66,13 @@ public:
             unsigned any = 0;
             for (std::size_t i = 0; i < kBlock; ++i) any |= unsigned{units[start + i] == u'\r'};
             if (any == 0) continue;
+            Room(written, out);
             for (std::size_t i = start; i < start + kBlock; ++i) {
                 out[written] = i + 2;
                 written += units[i] == u'\r';
             }
         }
+        Room(written, out);
         for (std::size_t i = start; i < n; ++i) {
             out[written] = i + 2;
             written += units[i] == u'\r';
@@ -106,6 +108,13 @@ public:
     }
 
 private:
+    // Makes sure a block's stores from `written` on stay inside the starts.
+    void Room(std::size_t written, std::size_t*& out) {
+        if (starts_.size() - written >= kRebuildBlock) return;
+        starts_.resize(starts_.size() * 2);
+        out = starts_.data();
+    }
+
     std::size_t Raw(std::size_t line) const noexcept {
         return starts_[line < gapStart_ ? line : line + gapLength_];
     }
@@ -166,6 +175,8 @@ private:
                      tail * sizeof(std::size_t));
         gapLength_ += grow;
     }
+
+    static constexpr std::size_t kRebuildBlock = 16;
 
     std::vector<std::size_t> starts_;  // the gap's entries are unused
     std::size_t gapStart_ = 0;

@@ -246,6 +246,26 @@ struct TextModel::Impl {
         return change;
     }
 
+    // What Swap(step) will report.
+    Change Preview(const Step& step) const noexcept {
+        Change change;
+        if (step.whole) {
+            change.whole = true;
+            change.removed = units.size();
+            change.inserted = step.text->size();
+            change.linesRemoved = lines.Count();
+            change.linesInserted = step.lines->Count();
+            return change;
+        }
+        change.position = step.position;
+        change.removed = step.length;
+        change.inserted = step.kept.size();
+        change.firstLine = lines.Of(step.position);
+        change.linesRemoved = lines.Of(step.position + step.length) - change.firstLine + 1;
+        change.linesInserted = 1 + CountBreaks(step.kept);
+        return change;
+    }
+
     // The units the step `index` (counted from the newest, undo steps first,
     // then redo steps) keeps; a whole text counts once, at its newest holder,
     // and not at all while it is the text shown.
@@ -465,6 +485,14 @@ Change TextModel::Redo() {
     Change change = m.Swap(step);
     m.undo.push_back(std::move(step));
     return change;
+}
+
+Change TextModel::NextUndo() const noexcept {
+    return impl_->undo.empty() ? Change{} : impl_->Preview(impl_->undo.back());
+}
+
+Change TextModel::NextRedo() const noexcept {
+    return impl_->redo.empty() ? Change{} : impl_->Preview(impl_->redo.back());
 }
 
 std::size_t TextModel::HistorySteps() const noexcept {

@@ -134,6 +134,11 @@ public:
     // (whole for a whole-text step). Nothing to do: an empty Change.
     Change Undo();
     Change Redo();
+    // The Change the next Undo() / Redo() would report, without making it:
+    // lets a caller read the units a step will take out before they go,
+    // instead of taking a snapshot (which would make the step copy the text).
+    [[nodiscard]] Change NextUndo() const noexcept;
+    [[nodiscard]] Change NextRedo() const noexcept;
     // The steps held, and the units of text they keep (the text shown not
     // counted; a buffer shared between steps counted once).
     [[nodiscard]] std::size_t HistorySteps() const noexcept;

@@ -1,0 +1,597 @@
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "HeightMap.h"
+#include "ParagraphLayouts.h"
+#include "TextView.h"
+#include "model/TextModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFont TextFont() {
+    QFont font;
+    font.setPixelSize(18);
+    return font;
+}
+
+textmodel::Units ToUnits(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// Words of varied lengths, punctuation, now and then a tab or a very long
+// word, in the given scripts.
+QString Prose(std::size_t units, unsigned seed, const QStringList& alphabets) {
+    std::mt19937 random(seed);
+    QString text;
+    while (static_cast<std::size_t>(text.size()) < units) {
+        const QString& letters = alphabets[static_cast<qsizetype>(random() % alphabets.size())];
+        const int length = random() % 50 == 0 ? 40 + static_cast<int>(random() % 60)
+                                              : 1 + static_cast<int>(random() % 11);
+        for (int i = 0; i < length; ++i) {
+            text += letters[static_cast<qsizetype>(random() % letters.size())];
+        }
+        switch (random() % 12) {
+            case 0:
+                text += u", "_s;
+                break;
+            case 1:
+                text += u". "_s;
+                break;
+            case 2:
+                text += u'\t';
+                break;
+            default:
+                text += u' ';
+                break;
+        }
+    }
+    text.truncate(static_cast<qsizetype>(units));
+    return text;
+}
+
+const QString kLatin = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"_s;
+const QString kHebrew =
+    u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DA\u05DB"_s;
+const QString kArabic = u"\u0627\u0628\u062A\u062B\u062C\u062D\u062E\u062F\u0630\u0631\u0632"_s;
+
+// The line starts one QTextLayout of the whole paragraph gives.
+std::set<std::size_t> WholeLayoutStarts(const QString& paragraph, qreal width,
+                                        Qt::LayoutDirection direction) {
+    QString text = paragraph;
+    text.replace(QChar(0x2029), QChar(0x2028));
+    QTextLayout layout(text, TextFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(80);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    std::set<std::size_t> starts;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        starts.insert(static_cast<std::size_t>(line.textStart()));
+    }
+    layout.endLayout();
+    return starts;
+}
+
+struct Laid {
+    textmodel::TextModel model;
+    std::unique_ptr<ParagraphLayouts> layouts;
+
+    Laid(const QString& text, qreal width) {
+        model.ReplaceAll(ToUnits(text));
+        layouts = std::make_unique<ParagraphLayouts>(model);
+        layouts->setFont(TextFont());
+        layouts->setWidth(width);
+    }
+
+    // The starts of `count` lines from the one holding an offset, walking
+    // forward (or backward).
+    std::vector<std::size_t> walk(std::size_t offset, int count, bool forward = true) {
+        std::vector<std::size_t> starts;
+        ParagraphLayouts::Line line = layouts->lineAt(0, offset);
+        for (int i = 0; i < count; ++i) {
+            starts.push_back(line.start);
+            const auto next = forward ? layouts->next(line) : layouts->previous(line);
+            if (!next || next->para != 0) break;
+            line = *next;
+        }
+        return starts;
+    }
+};
+
+QString Missing(const std::vector<std::size_t>& starts, const std::set<std::size_t>& exact) {
+    QStringList wrong;
+    for (const std::size_t start : starts) {
+        if (!exact.contains(start)) wrong << QString::number(start);
+    }
+    return wrong.join(u", "_s);
+}
+
+std::unique_ptr<TextView> ShownView(const QString& text, QSize size = {420, 260}) {
+    auto view = std::make_unique<TextView>();
+    view->setFont(TextFont());
+    view->resize(size);
+    view->setText(text);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get())) qWarning("the view was not shown");
+    return view;
+}
+
+}  // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wrapMatchesOneLayout_data();
+    void wrapMatchesOneLayout();
+    void farJumpComesBackInStep_data();
+    void farJumpComesBackInStep();
+    void editsKeepExactBreaks_data();
+    void editsKeepExactBreaks();
+    void linesAddedOrJoined_data();
+    void linesAddedOrJoined();
+    void typingInALongParagraphLaysOutLittle();
+    void linesAreNumberedWithoutGaps();
+    void rightToLeftParagraph();
+    void heightMapMatchesPlainSums();
+    void editAboveKeepsTheCaretLine();
+    void heightCorrectionsAboveKeepTheCaretLine();
+    void wheelScrollsByPixels();
+    void resizeReflows();
+    void farScrollAndBack();
+};
+
+void LayoutTest::wrapMatchesOneLayout_data() {
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<qreal>("width");
+
+    for (const qreal width : {300.0, 677.0}) {
+        const auto row = [width](const char* name) -> QTestData& {
+            return QTest::addRow("%s at %d px", name, static_cast<int>(width));
+        };
+        row("short prose") << Prose(2000, 1, {kLatin}) << width;
+        row("prose in chunks") << Prose(30000, 2, {kLatin}) << width;
+        row("words with no break") << QString(20000, u'm') << width;
+        row("long words among short ones")
+            << Prose(9000, 3, {kLatin}).replace(u' ', u'x').replace(u'\t', u' ') << width;
+        row("tabs") << Prose(12000, 4, {kLatin}).replace(u' ', u'\t') << width;
+        row("right to left with some Latin")
+            << Prose(15000, 5, {kHebrew, kHebrew, kLatin}) << width;
+        row("Arabic") << Prose(12000, 6, {kArabic}) << width;
+        row("paragraph and line separators") << Prose(14000, 7, {kLatin})
+                                                    .replace(u". "_s, u".\u2029"_s)
+                                                    .replace(u", "_s, u",\u2028"_s)
+                                             << width;
+        row("odd units") << Prose(10000, 8,
+                                  {kLatin, u"\uFDD0\uFDD1\u00A0\u200D"_s, QString(QChar(0xD800))})
+                         << width;
+    }
+}
+
+// The lines shown for a paragraph laid out in chunks are those one layout
+// of the whole paragraph gives.
+void LayoutTest::wrapMatchesOneLayout() {
+    QFETCH(QString, paragraph);
+    QFETCH(qreal, width);
+    Laid laid(paragraph, width);
+    const auto exact = WholeLayoutStarts(paragraph, width, laid.layouts->direction(0));
+    std::vector<std::size_t> starts;
+    ParagraphLayouts::Line line = laid.layouts->lineAt(0, 0);
+    for (;;) {
+        starts.push_back(line.start);
+        QCOMPARE(line.number, static_cast<std::int64_t>(starts.size()) - 1);
+        const auto next = laid.layouts->next(line);
+        if (!next) break;
+        line = *next;
+    }
+    const std::vector<std::size_t> expected(exact.begin(), exact.end());
+    QCOMPARE(starts, expected);
+    QVERIFY(laid.layouts->heights().exact(0));
+    QCOMPARE(laid.layouts->heights().height(0), static_cast<std::int32_t>(expected.size()));
+}
+
+void LayoutTest::farJumpComesBackInStep_data() {
+    QTest::addColumn<QString>("paragraph");
+    QTest::newRow("prose") << Prose(400000, 11, {kLatin});
+    QTest::newRow("right to left") << Prose(300000, 12, {kHebrew, kLatin});
+    QTest::newRow("tabs and long words") << Prose(300000, 13, {kLatin}).replace(u". "_s, u".\t"_s);
+}
+
+// A stretch laid out in the middle of a long paragraph, with nothing laid
+// out before it, shows the very lines a layout from the start would.
+void LayoutTest::farJumpComesBackInStep() {
+    QFETCH(QString, paragraph);
+    const qreal width = 500;
+    Laid laid(paragraph, width);
+    const auto exact = WholeLayoutStarts(paragraph, width, laid.layouts->direction(0));
+    const std::int64_t middle = laid.layouts->heights().height(0) / 2;
+    const ParagraphLayouts::Line jump = laid.layouts->lineNumbered(0, middle);
+    QVERIFY(jump.start > 100000);
+    QVERIFY(laid.layouts->unitsLaidOut() < 4 * ParagraphLayouts::kChunk);
+
+    const auto forward = laid.walk(jump.start, 120);
+    QCOMPARE(forward.size(), std::size_t{120});
+    QCOMPARE(Missing(forward, exact), QString());
+    const auto backward = laid.walk(jump.start, 120, false);
+    QCOMPARE(backward.size(), std::size_t{120});
+    QCOMPARE(Missing(backward, exact), QString());
+    // Lines walked over are numbered one after the other.
+    const ParagraphLayouts::Line first = laid.layouts->lineAt(0, backward.back());
+    const ParagraphLayouts::Line last = laid.layouts->lineAt(0, forward.back());
+    QCOMPARE(last.number - first.number, std::int64_t{238});
+}
+
+void LayoutTest::editsKeepExactBreaks_data() {
+    QTest::addColumn<int>("where");  // per mille of the paragraph
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<bool>("laidOutFromStart");
+
+    QTest::newRow("typing at the start") << 0 << 0 << u"x"_s << true;
+    QTest::newRow("typing in the middle") << 500 << 0 << u"x"_s << true;
+    QTest::newRow("typing at the end") << 1000 << 0 << u"x"_s << true;
+    QTest::newRow("a space splits a word") << 500 << 0 << u" "_s << true;
+    QTest::newRow("Backspace in the middle") << 500 << 1 << QString() << true;
+    QTest::newRow("a long word pasted") << 300 << 0 << QString(300, u'w') << true;
+    QTest::newRow("a stretch removed") << 400 << 2500 << QString() << true;
+    QTest::newRow("typing after a far jump") << 600 << 0 << u"abc "_s << false;
+    QTest::newRow("Backspace after a far jump") << 600 << 3 << QString() << false;
+    QTest::newRow("a line separator typed") << 550 << 0 << u"\u2028"_s << false;
+}
+
+// After an edit, the lines around it and after it are what a layout of the
+// whole new paragraph gives.
+void LayoutTest::editsKeepExactBreaks() {
+    QFETCH(int, where);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(bool, laidOutFromStart);
+    const qreal width = 420;
+    const QString paragraph = Prose(60000, 21, {kLatin});
+    Laid laid(paragraph, width);
+    const auto offset = static_cast<std::size_t>(paragraph.size() * where / 1000);
+    if (laidOutFromStart) {
+        laid.walk(0, 3000);
+    } else {
+        laid.layouts->lineNumbered(0, laid.layouts->heights().height(0) * where / 1000);
+    }
+    laid.walk(offset, 30);
+    laid.walk(offset, 30, false);
+
+    const textmodel::Change change =
+        laid.model.Replace(offset, static_cast<std::size_t>(removed), ToUnits(inserted));
+    laid.layouts->applyChange(change);
+    QString after = paragraph;
+    after.replace(static_cast<qsizetype>(offset), removed, inserted);
+    const auto exact = WholeLayoutStarts(after, width, Qt::LeftToRight);
+
+    const std::size_t around = offset > 3000 ? offset - 3000 : 0;
+    QCOMPARE(Missing(laid.walk(around, 150), exact), QString());
+    QCOMPARE(Missing(laid.walk(std::min<std::size_t>(offset + 1, after.size()), 60, false), exact),
+             QString());
+    if (laidOutFromStart) {
+        // Everything from the start is known exactly, numbers included.
+        const ParagraphLayouts::Line line = laid.layouts->lineAt(0, around);
+        const auto before =
+            static_cast<std::int64_t>(std::distance(exact.begin(), exact.lower_bound(line.start)));
+        QCOMPARE(line.number, before);
+    }
+}
+
+void LayoutTest::linesAddedOrJoined_data() {
+    QTest::addColumn<int>("where");  // per mille of the text
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+
+    QTest::newRow("Enter in the first paragraph") << 250 << 0 << u"\r\n"_s;
+    QTest::newRow("Enter near a paragraph's start") << 501 << 0 << u"\r\n"_s;
+    QTest::newRow("lines pasted") << 700 << 0 << u"one\r\ntwo\r\nthree "_s;
+    QTest::newRow("two paragraphs joined") << 500 << 2 << QString();
+    QTest::newRow("a stretch over the break replaced") << 480 << 3000 << u"x"_s;
+}
+
+// Lines added or taken away inside long paragraphs: every paragraph the
+// change touched shows the lines a layout of it whole gives.
+void LayoutTest::linesAddedOrJoined() {
+    QFETCH(int, where);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    const qreal width = 450;
+    const QString text = Prose(40000, 61, {kLatin}) + u"\r\n"_s + Prose(40000, 62, {kLatin});
+    Laid laid(text, width);
+    auto offset = static_cast<std::size_t>(text.size() * where / 1000);
+    if (where == 500) offset = 40000;  // just before the break
+    const std::size_t para = laid.model.LineOf(offset);
+    const std::size_t inPara = offset - laid.model.LineStart(para);
+    for (int i = -40; i <= 40; i += 20) {
+        laid.walk(static_cast<std::size_t>(
+                      std::max<std::int64_t>(0, static_cast<std::int64_t>(inPara) + i * 80)),
+                  20);
+    }
+    const textmodel::Change change =
+        laid.model.Replace(offset, static_cast<std::size_t>(removed), ToUnits(inserted));
+    laid.layouts->applyChange(change);
+    for (std::size_t p = 0; p < laid.model.LineCount(); ++p) {
+        const textmodel::Units units =
+            laid.model.Substr(laid.model.LineStart(p), laid.model.LineLength(p));
+        const QString paragraph = QString::fromStdU16String(units);
+        const auto exact = WholeLayoutStarts(paragraph, width, Qt::LeftToRight);
+        // Around the change's place in this paragraph, and at its start.
+        const std::size_t near = std::min<std::size_t>(
+            units.size(), offset > laid.model.LineStart(p) ? offset - laid.model.LineStart(p) : 0);
+        std::vector<std::size_t> starts;
+        ParagraphLayouts::Line line = laid.layouts->lineAt(p, near > 2000 ? near - 2000 : 0);
+        for (int i = 0; i < 80; ++i) {
+            starts.push_back(line.start);
+            const auto next = laid.layouts->next(line);
+            if (!next || next->para != p) break;
+            line = *next;
+        }
+        QCOMPARE(Missing(starts, exact), QString());
+    }
+}
+
+// A key typed in the middle of a paragraph of a million units lays out a
+// few chunks, not the paragraph.
+void LayoutTest::typingInALongParagraphLaysOutLittle() {
+    const QString paragraph = Prose(1000000, 31, {kLatin});
+    Laid laid(paragraph, 600);
+    const std::size_t middle = 500000;
+    laid.walk(middle, 40);
+    for (int key = 0; key < 5; ++key) {
+        const std::uint64_t before = laid.layouts->unitsLaidOut();
+        const textmodel::Change change =
+            laid.model.Insert(middle + static_cast<std::size_t>(key), u"k");
+        laid.layouts->applyChange(change);
+        laid.walk(middle - 2000, 60);
+        QVERIFY2(laid.layouts->unitsLaidOut() - before <= 3 * ParagraphLayouts::kChunk,
+                 qPrintable(QString::number(laid.layouts->unitsLaidOut() - before)));
+    }
+}
+
+// Heights and line numbers agree: walking the lines of a text one by one
+// passes every number of every paragraph once.
+void LayoutTest::linesAreNumberedWithoutGaps() {
+    QStringList paragraphs;
+    for (int i = 0; i < 40; ++i)
+        paragraphs << Prose(static_cast<std::size_t>(i * 37 % 400), 40 + i, {kLatin});
+    paragraphs << Prose(50000, 99, {kLatin});
+    paragraphs << u""_s << u"end"_s;
+    Laid laid(paragraphs.join(u"\r\n"_s), 350);
+    ParagraphLayouts::Line line = laid.layouts->lineAt(0, 0);
+    std::int64_t expected = 0;
+    std::size_t para = 0;
+    std::int64_t total = 0;
+    for (;;) {
+        QCOMPARE(line.para, para);
+        QCOMPARE(line.number, expected);
+        ++total;
+        const auto next = laid.layouts->next(line);
+        if (!next) break;
+        if (next->para != para) {
+            QCOMPARE(laid.layouts->heights().height(para), static_cast<std::int32_t>(expected + 1));
+            ++para;
+            expected = 0;
+        } else {
+            ++expected;
+        }
+        line = *next;
+    }
+    QCOMPARE(para + 1, laid.layouts->heights().size());
+    QCOMPARE(laid.layouts->heights().total(), total);
+}
+
+void LayoutTest::rightToLeftParagraph() {
+    const QString hebrew = u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"_s;  // 9 units
+    const auto view = ShownView(hebrew + u"\r\nabc "_s + hebrew);
+    view->setFocus();
+    QWidget* port = view->viewport();
+    // Right-aligned, read from the right.
+    const QRect first = view->characterRect(0);
+    const QRect last = view->characterRect(8);
+    QVERIFY(first.left() > port->width() / 2);
+    QVERIFY(last.left() < first.left());
+    // Left moves on through the text, Right back.
+    view->setCursorPosition(0);
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    QCOMPARE(view->cursorPosition(), std::size_t{1});
+    QTest::keyClick(view.get(), Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(view->cursorPosition(), std::size_t{5});
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    QCOMPARE(view->cursorPosition(), std::size_t{4});
+    QTest::keyClick(view.get(), Qt::Key_End);
+    QCOMPARE(view->cursorPosition(), std::size_t{9});
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    QCOMPARE(view->cursorPosition(), std::size_t{0});
+    // A click at the line's right end is its start, at the left its end.
+    const int y = first.center().y();
+    QCOMPARE(view->positionAt(QPoint(port->width() - 2, y)), std::size_t{0});
+    QCOMPARE(view->positionAt(QPoint(2, y)), std::size_t{9});
+    // A left-to-right paragraph with Hebrew in it stays left to right.
+    QVERIFY(view->characterRect(11).left() < port->width() / 4);
+    view->setCursorPosition(11);
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    QCOMPARE(view->cursorPosition(), std::size_t{12});
+    view->viewport()->repaint();
+}
+
+void LayoutTest::heightMapMatchesPlainSums() {
+    std::mt19937 random(7);
+    HeightMap map;
+    std::vector<std::int32_t> plain;
+    const auto heightOf = [](std::size_t i) { return static_cast<std::int32_t>(1 + i % 5); };
+    map.assign(5000, heightOf);
+    for (std::size_t i = 0; i < 5000; ++i) plain.push_back(heightOf(i));
+    for (int step = 0; step < 3000; ++step) {
+        const std::size_t at = plain.empty() ? 0 : random() % (plain.size() + 1);
+        switch (random() % 4) {
+            case 0: {
+                const std::size_t count = random() % 3 == 0 ? random() % 5000 : random() % 4;
+                map.insert(at, count, heightOf);
+                for (std::size_t i = 0; i < count; ++i) {
+                    plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(at + i),
+                                 heightOf(at + i));
+                }
+                break;
+            }
+            case 1: {
+                const std::size_t count =
+                    std::min(plain.size() - at, random() % 3 == 0 ? random() % 3000 : random() % 4);
+                map.erase(at, count);
+                plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(at),
+                            plain.begin() + static_cast<std::ptrdiff_t>(at + count));
+                break;
+            }
+            default:
+                if (at < plain.size()) {
+                    const auto height = static_cast<std::int32_t>(1 + random() % 40);
+                    map.set(at, height, true);
+                    plain[at] = height;
+                }
+                break;
+        }
+        QCOMPARE(map.size(), plain.size());
+        if (plain.empty()) continue;
+        const std::size_t probe = random() % plain.size();
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < probe; ++i) sum += plain[i];
+        QCOMPARE(map.prefix(probe), sum);
+        QCOMPARE(map.height(probe), plain[probe]);
+        const std::int64_t y =
+            sum + static_cast<std::int64_t>(random() % static_cast<unsigned>(plain[probe]));
+        QCOMPARE(map.find(y), probe);
+    }
+    std::int64_t total = 0;
+    for (const std::int32_t h : plain) total += h;
+    QCOMPARE(map.total(), total);
+}
+
+// Two lines added above the viewport: what is on screen stays where it is.
+void LayoutTest::editAboveKeepsTheCaretLine() {
+    QStringList lines;
+    for (int i = 0; i < 400; ++i) lines << u"line %1 of a text with some words"_s.arg(i);
+    const auto view = ShownView(lines.join(u"\r\n"_s));
+    const auto caret = static_cast<std::size_t>(lines.mid(0, 200).join(u"\r\n"_s).size() + 3);
+    view->setCursorPosition(caret);
+    view->ensureCursorVisible();
+    view->viewport()->repaint();
+    const int before = view->characterRect(caret).top();
+    const int scrolled = view->verticalScrollBar()->value();
+    QVERIFY(before >= 0 && before < view->viewport()->height());
+    view->replaceRange(0, 0, u"new\r\nlines\r\n"_s);
+    view->viewport()->repaint();
+    QCOMPARE(view->cursorPosition(), caret + 12);
+    QCOMPARE(view->characterRect(view->cursorPosition()).top(), before);
+    QCOMPARE(view->verticalScrollBar()->value(), scrolled + 2 * view->characterRect(0).height());
+}
+
+// Paragraphs above the viewport are laid out after a jump (their heights
+// were estimated); what is on screen does not move.
+void LayoutTest::heightCorrectionsAboveKeepTheCaretLine() {
+    QStringList paragraphs;
+    for (int i = 0; i < 3000; ++i) {
+        paragraphs << (i % 2 == 0 ? QString(60 + i % 40, u'i')
+                                  : Prose(150, static_cast<unsigned>(i), {u"W"_s}));
+    }
+    const auto view = ShownView(paragraphs.join(u"\r\n"_s));
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    view->viewport()->repaint();
+    const std::size_t caret = view->positionAt(QPoint(30, view->viewport()->height() / 2));
+    view->setCursorPosition(caret);
+    const int before = view->characterRect(caret).top();
+    // Laying out what lies above corrects its heights.
+    std::size_t start = 0;
+    std::size_t end = 0;
+    view->visualLineBounds(caret, &start, &end);
+    for (std::size_t pos = 0; pos < start; pos += 997) static_cast<void>(view->characterRect(pos));
+    view->viewport()->repaint();
+    QCOMPARE(view->characterRect(caret).top(), before);
+    // And scrolling a line up and down again comes back to the same place.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    view->viewport()->repaint();
+    QCOMPARE(view->characterRect(caret).top(), before);
+}
+
+void LayoutTest::wheelScrollsByPixels() {
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) lines << u"line %1"_s.arg(i);
+    const auto view = ShownView(lines.join(u"\r\n"_s));
+    QScrollBar* bar = view->verticalScrollBar();
+    const QPoint at(20, 20);
+    const auto turn = [&](QPoint pixels, QPoint angle) {
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), pixels, angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &wheel);
+    };
+    turn(QPoint(0, -30), QPoint(0, -24));  // a touchpad: its pixels count
+    QCOMPARE(bar->value(), 30);
+    turn(QPoint(), QPoint(0, -120));  // a wheel's notch: lines
+    const int line = view->characterRect(0).height();
+    QCOMPARE(bar->value(), 30 + QApplication::wheelScrollLines() * line);
+    turn(QPoint(), QPoint(0, 60));  // half a notch back, from a fine wheel
+    QVERIFY(std::abs(bar->value() - (30 + QApplication::wheelScrollLines() * line / 2)) <= 1);
+    turn(QPoint(0, 10000), QPoint(0, 10000));  // past the start
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(view->positionAt(QPoint(5, 6)), std::size_t{0});
+}
+
+void LayoutTest::resizeReflows() {
+    const QString paragraph = Prose(3000, 51, {kLatin});
+    const auto view = ShownView(paragraph, {400, 300});
+    std::size_t start = 0;
+    std::size_t narrow = 0;
+    view->visualLineBounds(0, &start, &narrow);
+    const int lowNarrow = view->characterRect(2500).top();
+    view->resize(800, 300);
+    view->viewport()->repaint();
+    std::size_t wide = 0;
+    view->visualLineBounds(0, &start, &wide);
+    QVERIFY(wide > narrow);
+    QVERIFY(view->characterRect(2500).top() < lowNarrow);
+    const auto exact = WholeLayoutStarts(paragraph, view->viewport()->width() - 8, Qt::LeftToRight);
+    QVERIFY(exact.contains(wide));
+}
+
+// Dragging the scroll bar far into a big text and back shows the text's
+// start again, with nothing in between laid out.
+void LayoutTest::farScrollAndBack() {
+    QStringList paragraphs;
+    for (int i = 0; i < 20000; ++i) paragraphs << Prose(120, static_cast<unsigned>(i), {kLatin});
+    paragraphs.insert(10000, Prose(300000, 5, {kLatin}));
+    const auto view = ShownView(paragraphs.join(u"\r\n"_s));
+    QScrollBar* bar = view->verticalScrollBar();
+    for (const int permille : {500, 480, 999, 1000, 250, 0}) {
+        bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * permille / 1000));
+        view->viewport()->repaint();
+        const std::size_t top = view->positionAt(QPoint(5, 6));
+        const QRect rect = view->characterRect(top);
+        QVERIFY2(rect.top() <= 6 && rect.bottom() >= 6, qPrintable(QString::number(permille)));
+    }
+    QCOMPARE(view->positionAt(QPoint(5, 5)), std::size_t{0});
+    bar->setValue(bar->maximum());
+    view->viewport()->repaint();
+    // At the end, the last line is on screen.
+    const QRect end = view->characterRect(view->model().size());
+    QVERIFY(end.bottom() < view->viewport()->height());
+    QVERIFY(end.top() >= 0);
+}
+
+QTEST_MAIN(LayoutTest)
+#include "LayoutTest.moc"
