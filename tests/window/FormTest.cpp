@@ -582,12 +582,17 @@ void FormTest::viewStaysAfterCommand() {
     SetText(Lines(400, u"word"_s));  // so that every command changes the text
     memo->setCursorPosition(3000);
     memo->verticalScrollBar()->setValue(2000);
+    // The text at the top left of the view: the line shown there.
+    const auto top = [memo] { return memo->positionAt(QPoint(0, 1)); };
+    const std::size_t shown = top();
     const QString before = Text();
 
     Click(command);
 
     QVERIFY(Text() != before);
-    QCOMPARE(memo->verticalScrollBar()->value(), 2000);
+    // The unit that stood at the top stays in the top line (Reverse moves the
+    // line starts around it).
+    QCOMPARE(top(), memo->model().LineStart(memo->model().LineOf(shown)));
     QCOMPARE(memo->cursorPosition(), std::size_t(3000));
 }
 

@@ -151,17 +151,20 @@ void HistoryTest::viewStaysWhenTakenBack() {
     memo->setText(before);
     memo->setCursorPosition(3000);
     memo->verticalScrollBar()->setValue(2000);
+    // The text at the top left of the view: the line shown there.
+    const auto top = [memo] { return memo->positionAt(QPoint(0, 1)); };
+    const std::size_t shown = top();
 
     Act(u"wumble"_s);
     const QString changed = memo->text();
     QVERIFY(changed != before);
     Act(u"Ctrl+Z"_s);
     QCOMPARE(memo->text(), before);
-    QCOMPARE(memo->verticalScrollBar()->value(), 2000);
+    QCOMPARE(top(), shown);
     QCOMPARE(memo->cursorPosition(), std::size_t(3000));
     Act(u"Ctrl+Y"_s);
     QCOMPARE(memo->text(), changed);
-    QCOMPARE(memo->verticalScrollBar()->value(), 2000);
+    QCOMPARE(top(), shown);
     QCOMPARE(memo->cursorPosition(), std::size_t(3000));
 }
 
