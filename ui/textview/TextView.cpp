@@ -818,10 +818,9 @@ struct TextView::Impl {
             const std::size_t caret = change.position + change.inserted;
             setCaret(caret, caret);
             emit q->textChanged();
-            // A whole-text step keeps the view, like the change it takes back.
-            q->ensureCursorVisible();
         }
         wantedX.reset();
+        q->ensureCursorVisible();
     }
 
     // --- Moves ----------------------------------------------------------------
