@@ -2,14 +2,20 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QClipboard>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DockLayout.h"
@@ -37,19 +43,28 @@ private:
     bool shown_;
 };
 
-// Both sides hold UTF-16 code units; they move one for one, so no byte order
-// mark, unpaired surrogate or noncharacter is interpreted.
-std::u16string_view ToEngine(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+// A buffer for a command's result, which the text box takes over. The room
+// beyond the text is never touched until the user types into it, and spares
+// the first key after the command a copy of the whole text.
+textmodel::Units ResultBuffer(std::size_t units) {
+    textmodel::Units buffer;
+    buffer.reserve(units + units / 32 + 64);
+    buffer.resize(units);
+    return buffer;
 }
 
-// The engine writes a command's result straight into the text box's new
-// text, so a big text is not copied once more on its way.
-char16_t* Units(QString& text) { return reinterpret_cast<char16_t*>(text.data()); }
-
-QString FromEngine(const engine::Text& text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
+// glibc gives a block above its mmap threshold a mapping of its own, which
+// goes back to the system the moment the block is freed; but it raises the
+// threshold to the size of each such block freed, after which the buffers of
+// a big text come from the heap, where those freed in the middle stay
+// resident. How much the process then holds beyond its texts, by one or two
+// of them, would depend on the order of past events. With a fixed threshold
+// every buffer of a big text has its mapping.
+void KeepBigBuffersMapped() {
+#if defined(__GLIBC__)
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
+    Q_UNUSED(fixed);
+#endif
 }
 
 // A window made of a plain QWidget is announced as a client area, which
@@ -107,6 +122,7 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     // The pictures live in a static library, whose resource registration the
     // linker would otherwise drop.
     InitResources();
+    KeepBigBuffersMapped();
     static const bool registered = [] {
         QAccessible::installFactory(AccessibleFormFactory);
         return true;
@@ -358,45 +374,38 @@ engine::CaseChangeOptions TForm1::ReadOptions() const {
     };
 }
 
-// The commands hand the text box a function that makes the new text: the box
-// lets go of its old document first, so that a big text is not held by it and
-// by the engine's copies at once.
+// The commands read the text box's text where it lies, and hand it a new
+// buffer that the engine wrote into, which the text box takes over as it is.
+// The saved text and the history share the replaced buffer, so a big text is
+// never copied on its way.
 
 void TForm1::Button_WumbleClick() {
-    const WaitCursor wait(Memo_Text->text().size());
+    std::shared_ptr<const textmodel::Units> present = Memo_Text->model().Snapshot();
+    const WaitCursor wait(static_cast<qsizetype>(present->size()));
+    savedText_.Save(present);
     const engine::CaseChangeOptions options = ReadOptions();
-    Memo_Text->ReplaceText([this, options](const QString& present) {
-        savedText_.Save(ToEngine(present));
-        QString changed(present.size(), Qt::Uninitialized);
-        engine::ChangeCaseInto(ToEngine(present), Units(changed), options, random_);
-        return changed;
-    });
+    textmodel::Units changed = ResultBuffer(present->size());
+    engine::ChangeCaseInto(*present, changed.data(), options, random_);
+    present.reset();
+    Memo_Text->replaceText(std::move(changed));
 }
 
 void TForm1::Button_UnwumbleClick() {
     // Before the first Wumble there is nothing to bring back, and writing the
-    // empty buffer would wipe out the user's text for good.
+    // empty buffer would wipe out the user's text.
     if (!savedText_.HasSaved()) return;
     const WaitCursor wait(static_cast<qsizetype>(savedText_.Get().size()));
-    Memo_Text->ReplaceText([this](const QString&) { return FromEngine(savedText_.Get()); });
+    Memo_Text->replaceText(savedText_.Share());
 }
 
 void TForm1::Button_ReverseClick() {
-    const WaitCursor wait(Memo_Text->text().size());
-    Memo_Text->ReplaceText([](const QString& present) {
-        QString reversed(present.size(), Qt::Uninitialized);
-        engine::ReverseTextInto(ToEngine(present), Units(reversed));
-        return reversed;
-    });
+    const std::u16string_view present = Memo_Text->model().Text();
+    const WaitCursor wait(static_cast<qsizetype>(present.size()));
+    textmodel::Units reversed = ResultBuffer(present.size());
+    engine::ReverseTextInto(present, reversed.data());
+    Memo_Text->replaceText(std::move(reversed));
 }
 
-void TForm1::Button_CopyClick() {
-    Memo_Text->selectAll();
-    // The document's own copy would turn no-break spaces into spaces; the
-    // clipboard gets the units exactly as the commands see them.
-    const QString text = Memo_Text->text();
-    if (text.isEmpty()) return;
-    QGuiApplication::clipboard()->setText(text);
-}
+void TForm1::Button_CopyClick() { Memo_Text->copyAll(); }
 
 void TForm1::Button_ExitClick() { close(); }

@@ -1,22 +1,28 @@
-// Times the window's commands end to end on big texts, against the text box
-// itself: the floor is the same QPlainTextEdit given the same new text through
-// setPlainText(), and for Copy the clipboard call alone. A time runs from the
-// click to the text box laid out and painted, and counts the CPU time of the
-// one thread all of that happens on, so that other work on the machine blurs
-// it less; each command and its floor take turns. Columns:
+// Times the window end to end on big texts, each step against its floor, the
+// least that step could cost, and beside a stock QPlainTextEdit doing the same
+// (the reference column). A time runs from the event to the text box laid out
+// and painted, and counts the CPU time of the one thread all of that happens
+// on, so that other work on the machine blurs it less; a step and its floor
+// take turns.
 //
-//   median ms, floor ms, ratio   the medians and the command's over the floor's
-//   peak MB     the process's peak resident memory while the command ran,
-//               above the idle window (which holds the bench's own copies of
-//               the texts already, so that only the window's share counts)
-//   rest MB     the same once the command is done
-//   floor pk    the peak while the floor ran, from the same starting state
+//   whole-text commands   floor: the engine's own work for the command, one
+//                         plain copy of the text and one repaint; goal 1.5x
+//   Paste                 floor: reading the clipboard, two copies, one
+//                         repaint; goal 2x
+//   Copy                  floor: the clipboard call alone; goal 1.25x (the
+//                         button's own repaint as it is pressed not counted)
+//   keys, scrolling,      floor: the same step in a 1 KB text, measured in the
+//   resize                same process; goal 2x
+//   peak MB               the process's peak resident memory while the step
+//                         ran, above the idle window (which already holds the
+//                         bench's own copies of the texts); on the 10 MB text
+//                         the goal is 3x the text's UTF-16 size
 //
 // Each text runs in a child process of its own, so that what one text leaves
 // in the heap does not count against the next.
 //
 //   window_bench                 every text, then the monkey run in full
-//   window_bench --text NAME     one text (1MB-lines, 10MB-lines, 1MB-line, 50MB-paste)
+//   window_bench --text NAME     one text (10MB-lines, 1MB-line, 50MB-paste)
 //   window_bench --quick         tiny texts, one repetition: only proves it runs
 //   window_bench --monkey        the monkey alone (ZUDEZAREVOD_MONKEY_SEED, _EVENTS apply)
 #include <QAbstractButton>
@@ -26,7 +32,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -39,7 +47,7 @@
 
 #include "EveryOption.h"
 #include "Monkey.h"
-#include "TextBox.h"
+#include "TextView.h"
 #include "Unit1.h"
 #include "engine/Engine.h"
 
@@ -100,19 +108,42 @@ void ResetPeak() {
 }
 
 double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double ThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+std::u16string_view Units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+QString Normalised(const QString& text) {
+    const textmodel::Units units = textmodel::Normalised(Units(text));
+    return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
+}
 
 struct TextCase {
     const char* name;
     const char* label;
     qsizetype units;
     qsizetype lines;
-    int repetitions;
-    bool pasted;  // typed in through the clipboard, not set from code
+    int repetitions;  // of each whole-text step
+    int keys;         // keys in each series
+    bool pasted;      // typed in through the clipboard, not set from code
+};
+
+struct Figures {
+    std::vector<double> times;
+    std::vector<double> floor;
+    std::vector<double> reference;
+    double peak = 0;  // MB above the idle window
 };
 
 class Bench {
@@ -120,13 +151,17 @@ public:
     Bench() : random_(20261215), form_(random_) {
         form_.resize(721, 696);
         form_.show();
-        memo_ = form_.findChild<TextBox*>(QStringLiteral("Memo_Text"));
+        memo_ = form_.findChild<TextView*>(QStringLiteral("Memo_Text"));
         // Random mode with every option on, letters and numbers both.
         for (const char* name :
              {"RadioButton_AlphaNumeric", "RadioButton_Random", "CheckBox_PreventRepeats",
               "CheckBox_LimitCase", "CheckBox_RampChange"}) {
             Button(name)->setChecked(true);
         }
+        // The stock text box, as big as ours and with the same font.
+        reference_.setFont(memo_->font());
+        reference_.resize(memo_->size());
+        reference_.show();
         Settle();
         idleKb_ = StatusKilobytes("VmRSS:");
     }
@@ -134,81 +169,106 @@ public:
     void Run(const TextCase& c) {
         // The bench's own copies of the texts exist before the idle window is
         // measured, so that only what the window holds counts against it.
-        const QString input = TextBox::Normalised(MakeProse(c.units, c.lines));
+        const QString input = Normalised(MakeProse(c.units, c.lines));
+        const QString small = Normalised(MakeProse(1'000, 20));
         QString wumbled(input.size(), Qt::Uninitialized);
         QString reversed(input.size(), Qt::Uninitialized);
         {
             engine::DefaultRandomSource random(1);
-            const std::u16string_view units(reinterpret_cast<const char16_t*>(input.utf16()),
-                                            static_cast<std::size_t>(input.size()));
-            engine::ChangeCaseInto(units, reinterpret_cast<char16_t*>(wumbled.data()),
+            engine::ChangeCaseInto(Units(input), reinterpret_cast<char16_t*>(wumbled.data()),
                                    kEveryOption, random);
-            engine::ReverseTextInto(units, reinterpret_cast<char16_t*>(reversed.data()));
+            engine::ReverseTextInto(Units(input), reinterpret_cast<char16_t*>(reversed.data()));
         }
         Settle();
         idleKb_ = StatusKilobytes("VmRSS:");
-        const double text = double(input.size()) * 2 / 1e6;
-        std::printf("%s: %lld UTF-16 units (%.1f MB) in %lld lines\n", c.label,
-                    static_cast<long long>(input.size()), text, static_cast<long long>(c.lines));
-        std::printf("  idle window %.1f MB; goals: ratio <= 1.25, peak <= %.0f MB (8 x text)\n",
-                    double(idleKb_) / 1e3, 8 * text);
-        std::printf("  %-10s %10s %10s %7s %9s %9s %9s\n", "command", "median ms", "floor ms",
-                    "ratio", "peak MB", "rest MB", "floor pk");
-
-        if (c.pasted) {
-            QGuiApplication::clipboard()->setText(input);
-            ResetPeak();
-            const double ms = Time([&] {
-                memo_->setFocus();
-                memo_->paste();
-            });
-            Print("Paste", {{ms}, {}, Peak(), Rest(), -1});
-            QGuiApplication::clipboard()->clear();
-        }
-
-        const auto setText = [this](const QString& text) {
-            return [this, text] { memo_->setText(text); };
+        const double textMb = double(input.size()) * 2 / 1e6;
+        std::printf("%s: %lld UTF-16 units (%.1f MB) in %lld lines; idle window %.1f MB\n", c.label,
+                    static_cast<long long>(input.size()), textMb, static_cast<long long>(c.lines),
+                    double(idleKb_) / 1e3);
+        std::printf("  %-22s %10s %10s %7s %6s %11s %8s\n", "step", "median ms", "floor ms",
+                    "ratio", "goal", "QPTE ms", "peak MB");
+        double worstPeak = 0;
+        const auto print = [&](const char* step, const Figures& f, double goal) {
+            worstPeak = std::max(worstPeak, f.peak);
+            Print(step, f, goal);
         };
+
+        if (c.pasted) print("Paste", PasteFigures(input, c.repetitions), 2.0);
+        if (!c.pasted || memo_->model().size() == 0) SetBoth(input);
+
         const auto click = [this](const char* name) {
             return [this, name] { Button(name)->click(); };
         };
-        const auto giveFloor = [this](const QString& text) {
-            return [this, text] { memo_->QPlainTextEdit::setPlainText(text); };
+        const auto key = [this](Qt::Key k, Qt::KeyboardModifiers m) {
+            return [this, k, m] { Key(memo_, k, m); };
         };
-        const auto undoKey = [this] { Key(Qt::Key_Z, Qt::ControlModifier); };
-        const auto redoKey = [this] { Key(Qt::Key_Y, Qt::ControlModifier); };
-        const auto steps = [](std::initializer_list<std::function<void()>> list) {
-            return [list = std::vector<std::function<void()>>(list)] {
-                for (const auto& step : list) step();
-            };
+        const auto set = [this](const QString& text) { return [this, text] { SetBoth(text); }; };
+        const auto refSet = [this](const QString& text) {
+            return [this, text] { reference_.setPlainText(text); };
         };
+        // The floors: the engine's work into a fresh buffer, one plain copy of
+        // the text, one repaint.
+        const auto copyText = [](const QString& text) {
+            const textmodel::Units copy(Units(text));
+            return copy.size();
+        };
+        const auto wumbleFloor = [&] {
+            textmodel::Units out(std::size_t(input.size()), u'\0');
+            engine::DefaultRandomSource random(2);
+            engine::ChangeCaseInto(Units(input), out.data(), kEveryOption, random);
+            copyText(input);
+        };
+        const auto reverseFloor = [&] {
+            textmodel::Units out(std::size_t(input.size()), u'\0');
+            engine::ReverseTextInto(Units(input), out.data());
+            copyText(input);
+        };
+        const auto copyFloor = [&] { copyText(input); };
 
-        Print("Wumble", Compare(c.repetitions, setText(input), click("Button_Wumble"),
-                                setText(input), giveFloor(wumbled)));
-        // Unwumble puts back what the Wumble before it saved.
-        Print("Unwumble", Compare(c.repetitions, steps({setText(input), click("Button_Wumble")}),
-                                  click("Button_Unwumble"), setText(wumbled), giveFloor(input)));
-        Print("Reverse", Compare(c.repetitions, setText(input), click("Button_Reverse"),
-                                 setText(input), giveFloor(reversed)));
-        Print("Ctrl+Z", Compare(c.repetitions, steps({setText(input), click("Button_Wumble")}),
-                                undoKey, setText(wumbled), giveFloor(input)));
-        Print("Ctrl+Y",
-              Compare(c.repetitions, steps({setText(input), click("Button_Wumble"), undoKey}),
-                      redoKey, setText(input), giveFloor(wumbled)));
+        const int n = c.repetitions;
+        print("Wumble",
+              Whole(n, set(input), click("Button_Wumble"), wumbleFloor, refSet(input),
+                    refSet(wumbled)),
+              1.5);
+        print("Unwumble",
+              Whole(
+                  n,
+                  [&] {
+                      SetBoth(input);
+                      Button("Button_Wumble")->click();
+                  },
+                  click("Button_Unwumble"), copyFloor, refSet(wumbled), refSet(input)),
+              1.5);
+        print("Reverse",
+              Whole(n, set(input), click("Button_Reverse"), reverseFloor, refSet(input),
+                    refSet(reversed)),
+              1.5);
+        print("Ctrl+Z",
+              Whole(
+                  n,
+                  [&] {
+                      SetBoth(input);
+                      Button("Button_Wumble")->click();
+                  },
+                  key(Qt::Key_Z, Qt::ControlModifier), copyFloor, refSet(wumbled), refSet(input)),
+              1.5);
+        print("Ctrl+Y",
+              Whole(
+                  n,
+                  [&] {
+                      SetBoth(input);
+                      Button("Button_Wumble")->click();
+                      Key(memo_, Qt::Key_Z, Qt::ControlModifier);
+                  },
+                  key(Qt::Key_Y, Qt::ControlModifier), copyFloor, refSet(input), refSet(wumbled)),
+              1.5);
+        SetBoth(input);
+        print("Copy", CopyFigures(input, n), 1.25);
 
-        // Copy against the clipboard call alone, given the same text: the
-        // handler alone, then with the window painted after it.
-        memo_->setText(input);
-        const auto deselect = [&] { memo_->moveCursor(QTextCursor::Start); };
-        const auto clear = [] { QGuiApplication::clipboard()->clear(); };
-        const auto clipboard = [&] { QGuiApplication::clipboard()->setText(input); };
-        for (const bool painted : {false, true}) {
-            Print(painted ? "Copy+paint" : "Copy",
-                  Compare(c.repetitions, steps({deselect, clear}), click("Button_Copy"), clear,
-                          clipboard, painted));
-        }
-        clear();
-        std::printf("\n");
+        // Keys, moves, scrolling and resizing, against the same in 1 KB.
+        Steps(small, input, c.keys);
+        std::printf("  peak memory above the idle window: %.1f MB = %.2f x the text's %.1f MB\n\n",
+                    worstPeak, worstPeak / textMb, textMb);
         std::fflush(stdout);
     }
 
@@ -217,103 +277,257 @@ private:
         return form_.findChild<QAbstractButton*>(QString::fromLatin1(name));
     }
 
-    // As the keyboard sends it to the text box.
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) const {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QCoreApplication::sendEvent(memo_, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QCoreApplication::sendEvent(memo_, &release);
+    // As the keyboard sends it.
+    static void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                    const QString& text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &release);
     }
 
-    // "Laid out" for a QPlainTextEdit: every pending event handled, the
-    // document's size known and the visible part of the text laid out and
-    // painted, which is when the user sees the new text.
+    void SetBoth(const QString& text) {
+        memo_->setText(text);
+        if (reference_.document()->characterCount() - 1 != text.size()) {
+            reference_.setPlainText(text);
+        }
+    }
+
+    // Laid out and painted, which is when the user sees the new text.
     void Settle() const {
         QCoreApplication::processEvents();
-        memo_->document()->documentLayout()->documentSize();
         memo_->viewport()->repaint();
     }
+    void SettleReference() const {
+        QCoreApplication::processEvents();
+        reference_.document()->documentLayout()->documentSize();
+        reference_.viewport()->repaint();
+    }
 
-    struct Comparison {
-        std::vector<double> times;
-        std::vector<double> floor;
-        double peak = 0;       // MB above the idle window, while the command ran
-        double rest = 0;       // MB above the idle window, once it was done
-        double floorPeak = 0;  // the same for the floor
-    };
+    static double Time(const std::function<void()>& act) {
+        const double start = ThreadMilliseconds();
+        act();
+        return ThreadMilliseconds() - start;
+    }
 
-    // Runs the command and its floor in turn, each from its own starting
-    // state, so that a slow spell of the machine hits both alike.
-    Comparison Compare(int repetitions, const std::function<void()>& prepare,
-                       const std::function<void()>& act, const std::function<void()>& prepareFloor,
-                       const std::function<void()>& floor, bool settled = true) const {
-        Comparison result;
+    [[nodiscard]] double Peak() const { return double(StatusKilobytes("VmHWM:") - idleKb_) / 1e3; }
+
+    // A whole-text step: prepared, then timed with its repaint; its floor; and
+    // the stock text box given the same new text.
+    Figures Whole(int repetitions, const std::function<void()>& prepare,
+                  const std::function<void()>& act, const std::function<void()>& floor,
+                  const std::function<void()>& prepareReference,
+                  const std::function<void()>& reference) {
+        Figures f;
         for (int i = 0; i < repetitions; ++i) {
             prepare();
             Settle();
             ResetPeak();
-            result.times.push_back(Time(act, settled));
-            result.peak = std::max(result.peak, Peak());
-            result.rest = std::max(result.rest, Rest());
-            prepareFloor();
+            f.times.push_back(Time([&] {
+                act();
+                Settle();
+            }));
+            f.peak = std::max(f.peak, Peak());
+            f.floor.push_back(Time([&] {
+                floor();
+                memo_->viewport()->repaint();
+            }));
+            prepareReference();
+            SettleReference();
+            f.reference.push_back(Time([&] {
+                reference();
+                SettleReference();
+            }));
+        }
+        return f;
+    }
+
+    Figures PasteFigures(const QString& input, int repetitions) {
+        Figures f;
+        for (int i = 0; i < repetitions; ++i) {
+            QGuiApplication::clipboard()->setText(input);
+            memo_->setText(QString());
+            reference_.clear();
+            Settle();
+            SettleReference();
+            memo_->setFocus();
+            ResetPeak();
+            f.times.push_back(Time([&] {
+                memo_->paste();
+                Settle();
+            }));
+            f.peak = std::max(f.peak, Peak());
+            f.floor.push_back(Time([&] {
+                const QString read = QGuiApplication::clipboard()->text();
+                textmodel::Units first(Units(read));
+                textmodel::Units second(first);
+                memo_->viewport()->repaint();
+            }));
+            f.reference.push_back(Time([&] {
+                reference_.paste();
+                SettleReference();
+            }));
+        }
+        QGuiApplication::clipboard()->clear();
+        return f;
+    }
+
+    Figures CopyFigures(const QString& input, int repetitions) {
+        Figures f;
+        for (int i = 0; i < repetitions; ++i) {
+            memo_->setCursorPosition(0);
+            QGuiApplication::clipboard()->clear();
             Settle();
             ResetPeak();
-            result.floor.push_back(Time(floor, settled));
-            result.floorPeak = std::max(result.floorPeak, Peak());
+            // The handler as the button's click runs it, without the button's
+            // own repaint as it is pressed, which the text has no part in.
+            f.times.push_back(Time([&] { emit Button("Button_Copy")->clicked(); }));
+            f.peak = std::max(f.peak, Peak());
+            QGuiApplication::clipboard()->clear();
+            f.floor.push_back(Time([&] { QGuiApplication::clipboard()->setText(input); }));
+            QGuiApplication::clipboard()->clear();
+            reference_.moveCursor(QTextCursor::Start);
+            f.reference.push_back(Time([&] {
+                reference_.selectAll();
+                reference_.copy();
+            }));
         }
-        return result;
+        QGuiApplication::clipboard()->clear();
+        return f;
     }
 
-    // The time from the call to the text box laid out and painted: the CPU
-    // time of this thread, which is where all of it happens, so that other
-    // processes on the machine do not blur the figures.
-    double Time(const std::function<void()>& act, bool settled = true) const {
-        const double start = ThreadMilliseconds();
-        act();
-        if (settled) Settle();
-        return ThreadMilliseconds() - start;
-    }
+    void Prepare(bool reference) const { reference ? SettleReference() : Settle(); }
 
-    static double ThreadMilliseconds() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-    }
-
-    [[nodiscard]] double Peak() const { return double(StatusKilobytes("VmHWM:") - idleKb_) / 1e3; }
-    [[nodiscard]] double Rest() const { return double(StatusKilobytes("VmRSS:") - idleKb_) / 1e3; }
-
-    static void Print(const char* command, const Comparison& c) {
-        const double median = Median(c.times);
-        std::printf("  %-10s %10.3f", command, median);
-        if (c.floor.empty()) {
-            std::printf(" %10s %7s", "-", "-");
+    void CaretTo(bool reference, double where) {
+        if (reference) {
+            QTextCursor caret = reference_.textCursor();
+            caret.setPosition(int(where * (reference_.document()->characterCount() - 1)));
+            reference_.setTextCursor(caret);
         } else {
-            const double floor = Median(c.floor);
-            std::printf(" %10.3f %7.2f", floor, median / floor);
+            const auto size = double(memo_->model().size());
+            memo_->setCursorPosition(memo_->model().Valid(std::size_t(where * size)));
         }
-        std::printf(" %9.1f %9.1f", c.peak, c.rest);
-        if (!c.floor.empty()) std::printf(" %9.1f", c.floorPeak);
-        std::printf("\n");
+    }
+
+    QScrollBar* Bar(bool reference) {
+        return reference ? reference_.verticalScrollBar() : memo_->verticalScrollBar();
+    }
+
+    QWidget* Box(bool reference) {
+        return reference ? static_cast<QWidget*>(&reference_) : static_cast<QWidget*>(memo_);
+    }
+
+    // The keys and moves of the goals, in the big text against the same in a
+    // 1 KB text, and in the stock text box holding the big text.
+    void Steps(const QString& small, const QString& big, int keys) {
+        struct Step {
+            QString name;
+            int count;
+            std::function<void(bool reference)> before;  // untimed, before each
+            std::function<void(bool reference)> act;
+        };
+        std::vector<Step> steps;
+        const int moves = std::max(5, keys / 3);
+        for (const auto& [where, place] :
+             {std::pair{0.0, "start"}, std::pair{0.5, "middle"}, std::pair{1.0, "end"}}) {
+            // A series starts with the caret at its place; the keys follow on.
+            const auto first = [this, where = where](bool r) { CaretTo(r, where); };
+            const auto key = [this](Qt::Key k, const QString& text) {
+                return [this, k, text](bool r) { Key(Box(r), k, Qt::NoModifier, text); };
+            };
+            steps.push_back({QStringLiteral("char at %1").arg(QLatin1String(place)), -keys, first,
+                             key(Qt::Key_X, QStringLiteral("x"))});
+            steps.push_back({QStringLiteral("Backspace at %1").arg(QLatin1String(place)), -keys,
+                             first, key(Qt::Key_Backspace, QString())});
+            steps.push_back({QStringLiteral("Enter at %1").arg(QLatin1String(place)), -keys, first,
+                             key(Qt::Key_Return, QStringLiteral("\r"))});
+        }
+        const auto toStart = [this](bool r) {
+            CaretTo(r, 0.0);
+            Bar(r)->setValue(0);
+        };
+        const auto chord = [this](Qt::Key k, Qt::KeyboardModifiers m) {
+            return [this, k, m](bool r) { Key(Box(r), k, m); };
+        };
+        steps.push_back(
+            {QStringLiteral("Ctrl+End"), moves, toStart, chord(Qt::Key_End, Qt::ControlModifier)});
+        steps.push_back({QStringLiteral("Ctrl+Home"), moves, [this](bool r) { CaretTo(r, 1.0); },
+                         chord(Qt::Key_Home, Qt::ControlModifier)});
+        steps.push_back({QStringLiteral("PgDn"), moves, toStart, chord(Qt::Key_PageDown, {})});
+        steps.push_back({QStringLiteral("scroll bar to middle"), moves,
+                         [this](bool r) { Bar(r)->setValue(0); },
+                         [this](bool r) { Bar(r)->setValue(Bar(r)->maximum() / 2); }});
+        steps.push_back({QStringLiteral("resize"), moves,
+                         [this](bool r) {
+                             if (r) {
+                                 reference_.resize(711, 553);
+                             } else {
+                                 form_.resize(721, 696);
+                             }
+                         },
+                         [this](bool r) {
+                             if (r) {
+                                 reference_.resize(890, 657);
+                             } else {
+                                 form_.resize(900, 800);
+                             }
+                         }});
+
+        // A negative count: `before` runs once, ahead of the whole series.
+        const auto series = [&](const Step& step, bool reference) {
+            std::vector<double> times;
+            const int count = std::abs(step.count);
+            if (step.count < 0) step.before(reference);
+            for (int i = 0; i < count; ++i) {
+                if (step.count > 0) step.before(reference);
+                Prepare(reference);
+                times.push_back(Time([&] {
+                    step.act(reference);
+                    Prepare(reference);
+                }));
+            }
+            return times;
+        };
+        std::vector<Figures> figures(steps.size());
+        SetBoth(small);
+        memo_->setFocus();
+        for (std::size_t i = 0; i < steps.size(); ++i) figures[i].floor = series(steps[i], false);
+        SetBoth(big);
+        for (std::size_t i = 0; i < steps.size(); ++i) figures[i].times = series(steps[i], false);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            figures[i].reference = series(steps[i], true);
+        }
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            Print(qPrintable(steps[i].name), figures[i], 2.0);
+        }
+    }
+
+    static void Print(const char* step, const Figures& f, double goal) {
+        const double median = Median(f.times);
+        const double floor = Median(f.floor);
+        std::printf("  %-22s %10.3f %10.3f %7.2f %6.2f %11.3f %8.1f%s\n", step, median, floor,
+                    floor > 0 ? median / floor : 0.0, goal, Median(f.reference), f.peak,
+                    floor > 0 && median / floor > goal ? "  over" : "");
+        std::fflush(stdout);
     }
 
     engine::DefaultRandomSource random_;
     TForm1 form_;
-    TextBox* memo_ = nullptr;
+    TextView* memo_ = nullptr;
+    QPlainTextEdit reference_;
     qsizetype idleKb_ = 0;
 };
 
 const TextCase kCases[] = {
-    {"1MB-lines", "1 MB of prose in 20,000 lines", 1'000'000, 20'000, 31, false},
-    {"10MB-lines", "10 MB of prose in 200,000 lines", 10'000'000, 200'000, 7, false},
-    {"1MB-line", "1 MB of prose without a line break", 1'000'000, 1, 7, false},
-    {"50MB-paste", "50 MB of prose in 1,000,000 lines, pasted", 50'000'000, 1'000'000, 1, true},
+    {"10MB-lines", "10 MB of prose in 200,000 lines", 10'000'000, 200'000, 5, 21, false},
+    {"1MB-line", "1 MB of prose without a line break", 1'000'000, 1, 7, 21, false},
+    {"50MB-paste", "50 MB of prose in 1,000,000 lines, pasted", 50'000'000, 1'000'000, 1, 9, true},
 };
 
 const TextCase kQuick[] = {
-    {"lines", "tiny text in lines", 2'000, 40, 1, false},
-    {"line", "tiny text without a line break", 2'000, 1, 1, false},
-    {"paste", "tiny text pasted", 2'000, 40, 1, true},
+    {"lines", "tiny text in lines", 2'000, 40, 1, 1, false},
+    {"line", "tiny text without a line break", 2'000, 1, 1, 1, false},
+    {"paste", "tiny text pasted", 2'000, 40, 1, 1, true},
 };
 
 int RunMonkey() {

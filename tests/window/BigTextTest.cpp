@@ -1,11 +1,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
 
-#include "TextBox.h"
+#include "TextView.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
 #include "engine/Engine.h"
@@ -21,7 +22,7 @@ constexpr qsizetype kUnits = 50'000'000;
 QString FiftyMegabytes() {
     const QString block =
         u"It was the best of times, it was the worst of times; 1859 copies\r\n"
-        u"were sold\u00A0at once \u2014 \uFDD0marked\uFDD1 and \U0001F600 and caf\u00E9.\r\n"_s;
+        u"were sold\u00A0at once \u2014 \uFDD0marked\uFDD1 and \U0001F600\u2029 caf\u00E9.\r\n"_s;
     return block.repeated(kUnits / block.size() + 1).left(kUnits);
 }
 
@@ -37,16 +38,17 @@ class BigTextTest : public QObject, WindowFixture<engine::DefaultRandomSource> {
 private slots:
     void initTestCase();
     void pasteThenEveryCommand();
+    void typeSelectAndScroll();
     void cleanupTestCase();
 
 private:
-    [[nodiscard]] TextBox* Memo() const { return Child<TextBox>(u"Memo_Text"_s); }
+    [[nodiscard]] TextView* Memo() const { return Child<TextView>(u"Memo_Text"_s); }
     void Click(const QString& name) {
         QTest::mouseClick(Child<QAbstractButton>(name), Qt::LeftButton);
     }
     // With a text this big the history keeps the last change alone.
     [[nodiscard]] bool HistoryHoldsOneChange() const {
-        return Memo()->historySteps() == 1 && Memo()->historyUnits() <= Memo()->text().size();
+        return Memo()->historySteps() == 1 && Memo()->historyUnits() <= Memo()->model().size();
     }
 };
 
@@ -56,12 +58,10 @@ void BigTextTest::initTestCase() {
     QVERIFY(ShowAndActivate());
 }
 
-void BigTextTest::cleanupTestCase() {
-    DropWindow();
-}
+void BigTextTest::cleanupTestCase() { DropWindow(); }
 
 void BigTextTest::pasteThenEveryCommand() {
-    TextBox* memo = Memo();
+    TextView* memo = Memo();
     const QString pasted = FiftyMegabytes();
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
@@ -95,7 +95,56 @@ void BigTextTest::pasteThenEveryCommand() {
 
     Click(u"Button_Copy"_s);
     QVERIFY(QGuiApplication::clipboard()->text() == reversed);
-    QCOMPARE(memo->textCursor().selectionEnd(), memo->document()->characterCount() - 1);
+    QCOMPARE(memo->selectionStart(), std::size_t(0));
+    QCOMPARE(memo->selectionEnd(), memo->model().size());
+}
+
+// Editing the big text touches only what is around the caret; every key must
+// still do exactly what it does in a small text.
+void BigTextTest::typeSelectAndScroll() {
+    TextView* memo = Memo();
+    memo->setFocus();
+    const QString start = memo->text();
+    const std::size_t size = memo->model().size();
+
+    memo->setCursorPosition(0);
+    QTest::keyClicks(memo, u"ab"_s);
+    QTest::keyClick(memo, Qt::Key_Return);
+    memo->setCursorPosition(memo->model().Valid(size / 2 + 3));
+    const std::size_t middle = memo->cursorPosition();
+    QTest::keyClick(memo, Qt::Key_X);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Z);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QCOMPARE(memo->model().size(), size + 5);
+    QCOMPARE(memo->model().Substr(0, 4), textmodel::Units(u"ab\r\n"));
+    QCOMPARE(memo->model().at(middle), u'x');
+    const QString edited = memo->text();
+    QVERIFY(QStringView(edited).sliced(4, middle - 4) == QStringView(start).first(middle - 4));
+    QVERIFY(QStringView(edited).sliced(middle + 1) == QStringView(start).sliced(middle - 4));
+
+    // Selecting from the end back to the start covers everything.
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(memo->selectionStart(), std::size_t(0));
+    QCOMPARE(memo->selectionEnd(), memo->model().size());
+
+    // Scrolling by page and by the scroll bar moves the view, not the text.
+    memo->setCursorPosition(0);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(memo, Qt::Key_PageDown);
+    QVERIFY(memo->cursorPosition() > 0);
+    QScrollBar* bar = memo->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    memo->viewport()->repaint();
+    QVERIFY(bar->value() > 0);
+    bar->setValue(bar->maximum());
+    memo->viewport()->repaint();
+    QVERIFY(memo->text() == edited);
+
+    // Each edit is taken back in turn.
+    for (int i = 0; i < 8 && memo->text() != start; ++i) {
+        QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    }
+    QVERIFY(memo->text() == start);
 }
 
 QTEST_MAIN(BigTextTest)

@@ -13,7 +13,7 @@
 
 #include "DoubleClickRadioButton.h"
 #include "FloatSlider.h"
-#include "TextBox.h"
+#include "TextView.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
 #include "engine/Engine.h"
@@ -154,8 +154,8 @@ private slots:
 private:
     void Act(const QString& action);
     void Choose(const QString& options);
-    [[nodiscard]] QString Text() const { return Child<TextBox>(u"Memo_Text"_s)->text(); }
-    void SetText(const QString& text) const { Child<TextBox>(u"Memo_Text"_s)->setText(text); }
+    [[nodiscard]] QString Text() const { return Child<TextView>(u"Memo_Text"_s)->text(); }
+    void SetText(const QString& text) const { Child<TextView>(u"Memo_Text"_s)->setText(text); }
     void Click(const QString& name) { QTest::mouseClick(Child(name), Qt::LeftButton); }
 };
 
@@ -553,7 +553,7 @@ void FormTest::copy() {
     QFETCH(QString, clipboard);
     QApplication::clipboard()->setText(u"held before"_s);
     SetText(text);
-    auto* memo = Child<TextBox>(u"Memo_Text"_s);
+    auto* memo = Child<TextView>(u"Memo_Text"_s);
 
     Click(u"Button_Copy"_s);
 
@@ -561,8 +561,8 @@ void FormTest::copy() {
     if (!text.isEmpty()) {
         QCOMPARE(QApplication::clipboard()->mimeData()->formats(), QStringList{u"text/plain"_s});
     }
-    QCOMPARE(memo->textCursor().selectionStart(), 0);
-    QCOMPARE(memo->textCursor().selectionEnd(), memo->document()->characterCount() - 1);
+    QCOMPARE(memo->selectionStart(), std::size_t(0));
+    QCOMPARE(memo->selectionEnd(), memo->model().size());
 }
 
 void FormTest::viewStaysAfterCommand_data() {
@@ -576,21 +576,24 @@ void FormTest::viewStaysAfterCommand() {
     QFETCH(QString, command);
     QVERIFY(ShowAndActivate());
     Choose(u"Alpha Random StartUp bias=0"_s);
-    auto* memo = Child<TextBox>(u"Memo_Text"_s);
+    auto* memo = Child<TextView>(u"Memo_Text"_s);
     SetText(Lines(400, u"line"_s));
     Click(u"Button_Wumble"_s);
     SetText(Lines(400, u"word"_s));  // so that every command changes the text
-    QTextCursor caret = memo->textCursor();
-    caret.setPosition(3000);
-    memo->setTextCursor(caret);
-    memo->verticalScrollBar()->setValue(200);
+    memo->setCursorPosition(3000);
+    memo->verticalScrollBar()->setValue(2000);
+    // The text at the top left of the view: the line shown there.
+    const auto top = [memo] { return memo->positionAt(QPoint(0, 1)); };
+    const std::size_t shown = top();
     const QString before = Text();
 
     Click(command);
 
     QVERIFY(Text() != before);
-    QCOMPARE(memo->verticalScrollBar()->value(), 200);
-    QCOMPARE(memo->textCursor().position(), 3000);
+    // The unit that stood at the top stays in the top line (Reverse moves the
+    // line starts around it).
+    QCOMPARE(top(), memo->model().LineStart(memo->model().LineOf(shown)));
+    QCOMPARE(memo->cursorPosition(), std::size_t(3000));
 }
 
 void FormTest::longTextShowsWaitCursor_data() {
@@ -609,14 +612,14 @@ void FormTest::longTextShowsWaitCursor() {
     QFETCH(int, length);
     QFETCH(bool, waitCursor);
     Choose(u"Alpha Random StartUp bias=0"_s);
-    auto* memo = Child<TextBox>(u"Memo_Text"_s);
+    auto* memo = Child<TextView>(u"Memo_Text"_s);
     const QString text = QString(length, u'a');
     SetText(text);
     Click(u"Button_Wumble"_s);  // gives Unwumble something to bring back
     SetText(text + u'b');
     // The text box changes while the command runs: look at the cursor then.
     bool seen = false;
-    connect(memo, &QPlainTextEdit::textChanged, this, [&seen] {
+    connect(memo, &TextView::textChanged, this, [&seen] {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         seen = cursor && cursor->shape() == Qt::WaitCursor;
     });
@@ -678,7 +681,7 @@ void FormTest::resizingMovesOnlyDockedParts() {
 
 void FormTest::fadedLogoLetsTheMouseThrough() {
     QVERIFY(ShowAndActivate());
-    auto* memo = Child<TextBox>(u"Memo_Text"_s);
+    auto* memo = Child<TextView>(u"Memo_Text"_s);
     auto* logo = Child(u"Image_FadedLogo"_s);
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(logo->graphicsEffect());
     QVERIFY(effect);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "FloatSlider.h"
-#include "TextBox.h"
+#include "TextView.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
 #include "engine/Engine.h"
@@ -50,7 +50,7 @@ private slots:
     void historyIsBounded();
 
 private:
-    [[nodiscard]] TextBox* Memo() const { return Child<TextBox>(u"Memo_Text"_s); }
+    [[nodiscard]] TextView* Memo() const { return Child<TextView>(u"Memo_Text"_s); }
     void Act(const QString& action);
 };
 
@@ -70,7 +70,7 @@ void HistoryTest::cleanup() { DropWindow(); }
 // "type <text>", "Return", "Backspace", "wumble", "unwumble", "reverse", "Ctrl+Z",
 // "Ctrl+Shift+Z", "Ctrl+Y".
 void HistoryTest::Act(const QString& action) {
-    TextBox* memo = Memo();
+    TextView* memo = Memo();
     if (action.startsWith(u"type ")) {
         QTest::keyClicks(memo, action.mid(5));
     } else if (action == u"Return") {
@@ -146,29 +146,30 @@ void HistoryTest::keysWalkTheHistory() {
 
 // Taking back a command keeps the view, like the command did.
 void HistoryTest::viewStaysWhenTakenBack() {
-    TextBox* memo = Memo();
+    TextView* memo = Memo();
     const QString before = Lines(400, u"line"_s);
     memo->setText(before);
-    QTextCursor caret = memo->textCursor();
-    caret.setPosition(3000);
-    memo->setTextCursor(caret);
-    memo->verticalScrollBar()->setValue(200);
+    memo->setCursorPosition(3000);
+    memo->verticalScrollBar()->setValue(2000);
+    // The text at the top left of the view: the line shown there.
+    const auto top = [memo] { return memo->positionAt(QPoint(0, 1)); };
+    const std::size_t shown = top();
 
     Act(u"wumble"_s);
     const QString changed = memo->text();
     QVERIFY(changed != before);
     Act(u"Ctrl+Z"_s);
     QCOMPARE(memo->text(), before);
-    QCOMPARE(memo->verticalScrollBar()->value(), 200);
-    QCOMPARE(memo->textCursor().position(), 3000);
+    QCOMPARE(top(), shown);
+    QCOMPARE(memo->cursorPosition(), std::size_t(3000));
     Act(u"Ctrl+Y"_s);
     QCOMPARE(memo->text(), changed);
-    QCOMPARE(memo->verticalScrollBar()->value(), 200);
-    QCOMPARE(memo->textCursor().position(), 3000);
+    QCOMPARE(top(), shown);
+    QCOMPARE(memo->cursorPosition(), std::size_t(3000));
 }
 
 void HistoryTest::contextMenuTakesBackToo() {
-    TextBox* memo = Memo();
+    TextView* memo = Memo();
     memo->setText(u"menu"_s);
     Act(u"wumble"_s);
     QCOMPARE(memo->text(), u"MENU"_s);
@@ -190,10 +191,10 @@ void HistoryTest::contextMenuTakesBackToo() {
 }
 
 // A text bigger than the history may hold: only the last change can be taken
-// back, and the text box does so by building its document afresh.
+// back.
 void HistoryTest::bigTextKeepsTheLastChange() {
-    TextBox* memo = Memo();
-    const QString big = BigText(TextBox::kHistoryUnits + 500'000);
+    TextView* memo = Memo();
+    const QString big = BigText(textmodel::TextModel::kHistoryUnits + 500'000);
     memo->setText(big);
     Act(u"wumble"_s);
     const QString wumbled = memo->text();
@@ -201,8 +202,8 @@ void HistoryTest::bigTextKeepsTheLastChange() {
     Act(u"reverse"_s);
     const QString reversed = memo->text();
     QCOMPARE(reversed.size(), big.size());
-    QCOMPARE(memo->historySteps(), 1);
-    QCOMPARE(memo->historyUnits(), big.size());
+    QCOMPARE(memo->historySteps(), std::size_t(1));
+    QCOMPARE(memo->historyUnits(), std::size_t(big.size()));
 
     Act(u"Ctrl+Z"_s);
     QVERIFY(memo->text() == wumbled);
@@ -225,25 +226,27 @@ void HistoryTest::historyIsBounded_data() {
     QTest::addColumn<int>("steps");
 
     QTest::newRow("small changes are all kept") << 50 << 100 << 50;
-    QTest::newRow("no more steps than the limit")
-        << int(TextBox::kHistorySteps) + 50 << 10 << int(TextBox::kHistorySteps);
+    QTest::newRow("no more steps than the limit") << int(textmodel::TextModel::kHistorySteps) + 50
+                                                  << 10 << int(textmodel::TextModel::kHistorySteps);
     QTest::newRow("changes of a million units") << 8 << 1'000'000 << 4;
-    QTest::newRow("changes bigger than the bound") << 3 << int(TextBox::kHistoryUnits) + 1 << 1;
+    QTest::newRow("changes bigger than the bound")
+        << 3 << int(textmodel::TextModel::kHistoryUnits) + 1 << 1;
 }
 
 void HistoryTest::historyIsBounded() {
     QFETCH(int, changes);
     QFETCH(int, units);
     QFETCH(int, steps);
-    TextBox box;
+    TextView box;
     QStringList texts{QString()};
     for (int i = 0; i < changes; ++i) {
         // Each text differs from the one before in its first unit.
         texts << QString(units, QChar(u'a' + i % 26));
         box.setText(texts.last());
     }
-    QCOMPARE(box.historySteps(), steps);
-    QVERIFY(box.historyUnits() <= std::max<qsizetype>(TextBox::kHistoryUnits, units));
+    QCOMPARE(box.historySteps(), std::size_t(steps));
+    QVERIFY(box.historyUnits() <=
+            std::max<std::size_t>(textmodel::TextModel::kHistoryUnits, std::size_t(units)));
     for (int i = 1; i <= steps; ++i) {
         box.undo();
         QVERIFY2(box.text() == texts[changes - i], qPrintable(u"step %1"_s.arg(i)));

@@ -3,16 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QWheelEvent>
 
 #include <deque>
 #include <iterator>
 #include <random>
 
 #include "FloatSlider.h"
-#include "TextBox.h"
+#include "TextView.h"
 #include "Unit1.h"
 #include "engine/Engine.h"
 
@@ -24,6 +24,9 @@ constexpr int kDefaultEvents = 20'000;
 // commands stay quick.
 constexpr qsizetype kMostUnits = 20'000;
 constexpr std::size_t kLogLength = 16;
+// Now and then the text box gets a text this big, in lines or in one line, and
+// the events go on in it: typing, selecting and the mouse in a big text.
+constexpr qsizetype kBigUnits = 300'000;
 
 const char* const kStartControls[] = {"Label_Start", "RadioButton_StartUp", "RadioButton_StartLow",
                                       "RadioButton_StartRandom"};
@@ -67,6 +70,13 @@ engine::Text ToUnits(const QString& text) {
 QString FromUnits(const engine::Text& units) {
     return QString(reinterpret_cast<const QChar*>(units.data()),
                    static_cast<qsizetype>(units.size()));
+}
+
+// The whole text as the text box would read it back after setting it.
+QString Normalised(const QString& text) {
+    const textmodel::Units units = textmodel::Normalised(
+        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
+    return FromUnits(units);
 }
 
 bool IsWellFormed(const QString& text) {
@@ -119,7 +129,7 @@ public:
             result_.failure = QStringLiteral("the window never became active");
             return result_;
         }
-        memo_ = Child<TextBox>("Memo_Text");
+        memo_ = Child<TextView>("Memo_Text");
         while (result_.eventsSent < options_.events && result_.failure.isEmpty()) {
             Step();
             ++result_.eventsSent;
@@ -167,10 +177,14 @@ private:
 
     void Step() {
         const int roll = Below(100);
-        if (roll < 14) {
+        if (roll < 10) {
             ClickAnywhere(false);
-        } else if (roll < 20) {
+        } else if (roll < 14) {
             ClickAnywhere(true);
+        } else if (roll < 19) {
+            MouseInText();
+        } else if (roll < 20) {
+            BigText();
         } else if (roll < 28) {
             ClickOption();
         } else if (roll < 42) {
@@ -212,6 +226,81 @@ private:
         } else {
             QTest::mouseClick(form_.windowHandle(), Qt::LeftButton, {}, point);
         }
+    }
+
+    // Gestures inside the text box: drags (past the edges too, which scrolls),
+    // Shift+click, triple-click, the middle button and the wheel.
+    void MouseInText() {
+        QWidget* viewport = memo_->viewport();
+        const auto spot = [&] {
+            // A tenth of the points lie outside, above or below the text box.
+            const int margin = Below(10) == 0 ? viewport->height() / 2 : 0;
+            return QPoint(Below(viewport->width()),
+                          Below(viewport->height() + 2 * margin) - margin);
+        };
+        const QPoint from = spot();
+        switch (Below(5)) {
+            case 0: {
+                Log(QStringLiteral("drag in the text from %1,%2").arg(from.x()).arg(from.y()));
+                QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+                QPoint to = from;
+                for (int moves = 1 + Below(4); moves > 0; --moves) {
+                    to = spot();
+                    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton,
+                                     Qt::LeftButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(viewport, &move);
+                }
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+                break;
+            }
+            case 1:
+                Log(QStringLiteral("Shift+click in the text"));
+                QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, from);
+                break;
+            case 2:
+                Log(QStringLiteral("triple-click in the text"));
+                QTest::mouseDClick(viewport, Qt::LeftButton, {}, from);
+                QTest::mouseClick(viewport, Qt::LeftButton, {}, from);
+                break;
+            case 3:
+                Log(QStringLiteral("middle click in the text"));
+                QTest::mouseClick(viewport, Qt::MiddleButton, {}, from);
+                break;
+            default: {
+                const int delta = (Below(2) == 0 ? -1 : 1) * 120 * (1 + Below(20));
+                Log(QStringLiteral("wheel %1 in the text").arg(delta));
+                QWheelEvent wheel(from, viewport->mapToGlobal(from), QPoint(), QPoint(0, delta),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(viewport, &wheel);
+                break;
+            }
+        }
+    }
+
+    // A big text, in lines or in one line, which the events then work in
+    // until a paste or a command replaces it.
+    void BigText() {
+        const bool oneLine = Below(2) == 0;
+        QString text;
+        text.reserve(kBigUnits + 80);
+        while (text.size() < kBigUnits) {
+            text += RandomUnits(40 + Below(40));
+            text.remove(QChar(u'\r'));
+            text.remove(QChar(u'\n'));
+            if (!oneLine) text += u"\r\n";
+        }
+        Log(QStringLiteral("big text of %1 units%2")
+                .arg(text.size())
+                .arg(oneLine ? u" in one line" : u""));
+        memo_->setText(text);
+        const QString read = memo_->text();
+        const QString expected = Normalised(text);
+        Check(read == expected, [&] {
+            return QStringLiteral("the big text did not read back: ") + Difference(read, expected);
+        });
+        QScrollBar* bar = memo_->verticalScrollBar();
+        bar->setValue(Below(bar->maximum() + 1));
+        memo_->setCursorPosition(memo_->model().Valid(std::size_t(Below(int(read.size()) + 1))));
     }
 
     void ClickOption() {
@@ -300,7 +389,7 @@ private:
                                       : 2000 + Below(18000);
         const QString units = RandomUnits(count);
         // A long text is pasted over rather than added to.
-        const bool over = memo_->document()->characterCount() + count > kMostUnits;
+        const bool over = qsizetype(memo_->model().size()) + count > kMostUnits && Below(4) > 0;
         Log(QStringLiteral("paste %1 units%2").arg(units.size()).arg(over ? u" over all" : u""));
         if (over) QTest::keyClick(memo_, Qt::Key_A, Qt::ControlModifier);
         QGuiApplication::clipboard()->setText(units);
@@ -363,11 +452,11 @@ private:
         const QString after = memo_->text();
 
         if (command == u"Wumble") {
-            CheckWumble(TextBox::Normalised(before), after, scope);
+            CheckWumble(Normalised(before), after, scope);
             saved_ = before;
             hasSaved_ = true;
         } else if (command == u"Unwumble") {
-            const QString expected = hasSaved_ ? TextBox::Normalised(saved_) : before;
+            const QString expected = hasSaved_ ? Normalised(saved_) : before;
             Check(after == expected, [&] {
                 return QStringLiteral("Unwumble did not restore the saved text: ") +
                        Difference(after, expected);
@@ -381,9 +470,7 @@ private:
                 return QStringLiteral("Copy left the clipboard wrong: ") +
                        Difference(copied, expected);
             });
-            const QTextCursor selection = memo_->textCursor();
-            Check(selection.selectionStart() == 0 &&
-                      selection.selectionEnd() == memo_->document()->characterCount() - 1,
+            Check(memo_->selectionStart() == 0 && memo_->selectionEnd() == memo_->model().size(),
                   [] { return QStringLiteral("Copy did not select the whole text"); });
         }
         CheckEnableTable(command);
@@ -412,9 +499,8 @@ private:
     }
 
     void CheckReverse(const QString& before, const QString& after) {
-        const QString normal = TextBox::Normalised(before);
-        const QString expected =
-            TextBox::Normalised(FromUnits(engine::ReverseText(ToUnits(before))));
+        const QString normal = Normalised(before);
+        const QString expected = Normalised(FromUnits(engine::ReverseText(ToUnits(before))));
         if (!Check(after == expected, [&] {
                 return QStringLiteral("Reverse gave the wrong text: ") +
                        Difference(after, expected);
@@ -460,7 +546,7 @@ private:
     std::mt19937_64 events_;
     engine::DefaultRandomSource random_;
     TForm1 form_;
-    TextBox* memo_ = nullptr;
+    TextView* memo_ = nullptr;
     QString saved_;
     bool hasSaved_ = false;
     std::deque<QString> log_;

@@ -3,15 +3,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 
-#include "TextBox.h"
+#include "TextView.h"
 
 using namespace Qt::StringLiterals;
 
 // The text box is where a user's text lives; every command reads and writes
-// it through text() and setText(), so these must neither lose nor change a
-// unit beyond the line rules.
+// its whole text, so that must neither lose nor change a unit beyond the line
+// rules.
 class TextBoxTest : public QObject {
     Q_OBJECT
 
@@ -40,13 +39,13 @@ void TextBoxTest::lineRules_data() {
     QTest::newRow("CR LF") << u"a\r\nb"_s << u"a\r\nb"_s << 2;
     QTest::newRow("lone CR") << u"a\rb"_s << u"a\r\nb"_s << 2;
     QTest::newRow("lone LF") << u"a\nb"_s << u"a\r\nb"_s << 2;
-    QTest::newRow("U+2029") << u"a\u2029b"_s << u"a\r\nb"_s << 2;
+    QTest::newRow("U+2029 is a unit of its line") << u"a\u2029b"_s << u"a\u2029b"_s << 1;
     QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << u"a\r\n\r\nb"_s << 3;
     QTest::newRow("CR CR LF is two breaks") << u"a\r\r\nb"_s << u"a\r\n\r\nb"_s << 3;
     QTest::newRow("ends in CR LF") << u"a\r\n"_s << u"a\r\n"_s << 2;
     QTest::newRow("ends in lone LF") << u"a\n"_s << u"a"_s << 1;
     QTest::newRow("ends in lone CR") << u"a\r"_s << u"a"_s << 1;
-    QTest::newRow("ends in U+2029") << u"a\u2029"_s << u"a"_s << 1;
+    QTest::newRow("ends in U+2029") << u"a\u2029"_s << u"a\u2029"_s << 1;
     QTest::newRow("ends in two LF") << u"a\n\n"_s << u"a\r\n"_s << 2;
     QTest::newRow("only CR LF") << u"\r\n"_s << u"\r\n"_s << 2;
     QTest::newRow("only LF") << u"\n"_s << u""_s << 1;
@@ -62,11 +61,10 @@ void TextBoxTest::lineRules() {
     QFETCH(QString, given);
     QFETCH(QString, readBack);
     QFETCH(int, lines);
-    TextBox box;
+    TextView box;
     box.setText(given);
     QCOMPARE(box.text(), readBack);
-    QCOMPARE(box.document()->blockCount(), lines);
-    QCOMPARE(TextBox::Normalised(given), readBack);
+    QCOMPARE(box.model().LineCount(), std::size_t(lines));
 }
 
 // Units that QTextEdit's plain-text export or QTextCursor's insertion would
@@ -93,27 +91,26 @@ void TextBoxTest::unitsSurvive_data() {
 
 void TextBoxTest::unitsSurvive() {
     QFETCH(QString, text);
-    TextBox box;
+    TextView box;
     box.setText(text);
     QCOMPARE(box.text(), text);
 }
 
-// QTextCursor takes U+FDD0 and U+FDD1 for frame markers and would split the
-// line at each; they must stay characters of their line, next to each other
-// and next to line breaks too.
+// U+FDD0 and U+FDD1 (frame markers to Qt's rich-text document) must stay
+// characters of their line, next to each other and next to line breaks too.
 void TextBoxTest::frameMarkersStayCharacters() {
     const QString text = u"\uFDD0a\uFDD1\uFDD1\uFDD0\r\n\uFDD1\r\nb\uFDD2\uFDD0"_s;
-    TextBox box;
+    TextView box;
     box.setText(text);
     QCOMPARE(box.text(), text);
-    QCOMPARE(box.document()->blockCount(), 3);
-    QCOMPARE(box.document()->firstBlock().length(), 6);  // five units and the break
+    QCOMPARE(box.model().LineCount(), std::size_t(3));
+    QCOMPARE(box.model().LineLength(0), std::size_t(5));
 }
 
 void TextBoxTest::typingBesideAStandInIsNotMistaken() {
-    TextBox box;
+    TextView box;
     box.setText(u"\uFDD0"_s);
-    box.moveCursor(QTextCursor::End);
+    box.setCursorPosition(1);
     QTest::keyClicks(&box, u"xy"_s);
     QCOMPARE(box.text(), u"\uFDD0xy"_s);
 }
@@ -121,17 +118,15 @@ void TextBoxTest::typingBesideAStandInIsNotMistaken() {
 // Pasting, like setting, keeps the frame markers as characters of their line;
 // the paste is one step for Ctrl+Z.
 void TextBoxTest::pasteKeepsEveryUnit() {
-    TextBox box;
+    TextView box;
     box.setText(u"ab"_s);
-    QTextCursor caret = box.textCursor();
-    caret.setPosition(1);
-    box.setTextCursor(caret);
-    QGuiApplication::clipboard()->setText(u"x\uFDD0y\uFDD1\u00A0\r\nz"_s);
+    box.setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(u"x\uFDD0y\uFDD1\u2029\u00A0\r\nz"_s);
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
     QGuiApplication::clipboard()->clear();
-    QCOMPARE(box.text(), u"ax\uFDD0y\uFDD1\u00A0\r\nzb"_s);
-    QCOMPARE(box.document()->blockCount(), 2);
-    QCOMPARE(box.textCursor().position(), 8);  // after the paste, whose break counts one
+    QCOMPARE(box.text(), u"ax\uFDD0y\uFDD1\u2029\u00A0\r\nzb"_s);
+    QCOMPARE(box.model().LineCount(), std::size_t(2));
+    QCOMPARE(box.cursorPosition(), std::size_t(10));  // after the paste
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box.text(), u"ab"_s);
 }
@@ -149,23 +144,22 @@ void TextBoxTest::equalTextChangesNothing_data() {
 void TextBoxTest::equalTextChangesNothing() {
     QFETCH(QString, present);
     QFETCH(QString, given);
-    TextBox box;
+    TextView box;
     box.setText(present);
-    QTextCursor caret = box.textCursor();
-    caret.setPosition(qMin(2, present.size()));
-    box.setTextCursor(caret);
-    const int undoSteps = box.document()->availableUndoSteps();
-    QSignalSpy changes(box.document(), &QTextDocument::contentsChange);
+    const std::size_t caret = std::min<std::size_t>(2, present.size());
+    box.setCursorPosition(caret);
+    const std::size_t steps = box.historySteps();
+    QSignalSpy changes(&box, &TextView::textChanged);
 
     box.setText(given);
 
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(box.document()->availableUndoSteps(), undoSteps);
-    QCOMPARE(box.textCursor().position(), qMin(2, present.size()));
+    QCOMPARE(box.historySteps(), steps);
+    QCOMPARE(box.cursorPosition(), caret);
 }
 
 void TextBoxTest::replacingIsOneUndoStep() {
-    TextBox box;
+    TextView box;
     box.setText(u"first\r\nlines"_s);
     box.setText(u"second\r\n\uFDD0"_s);
     box.undo();
@@ -180,8 +174,8 @@ void TextBoxTest::viewStaysWhereItWas_data() {
     QTest::addColumn<int>("expectedTop");  // -1: the new text's bottom
     QTest::addColumn<bool>("caretKept");
 
-    QTest::newRow("same length") << 300 << 150 << true;
-    QTest::newRow("longer") << 600 << 150 << true;
+    QTest::newRow("same length") << 300 << 1500 << true;
+    QTest::newRow("longer") << 600 << 1500 << true;
     QTest::newRow("shorter than the view's place") << 40 << -1 << false;
 }
 
@@ -195,24 +189,21 @@ void TextBoxTest::viewStaysWhereItWas() {
         for (int i = 0; i < count; ++i) list << u"%1 %2"_s.arg(word).arg(i);
         return list.join(u"\r\n"_s);
     };
-    TextBox box;
+    TextView box;
     box.resize(300, 200);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     box.setText(lines(300, u"line"_s));
-    QTextCursor caret = box.textCursor();
-    caret.setPosition(2000);
-    caret.setPosition(2005, QTextCursor::KeepAnchor);
-    box.setTextCursor(caret);
-    box.verticalScrollBar()->setValue(150);
+    box.setSelection(2000, 2005);
+    box.verticalScrollBar()->setValue(1500);
 
     box.setText(lines(newLines, u"LINE"_s));
 
     const int top = expectedTop >= 0 ? expectedTop : box.verticalScrollBar()->maximum();
     QCOMPARE(box.verticalScrollBar()->value(), top);
-    const int last = box.document()->characterCount() - 1;
-    QCOMPARE(box.textCursor().anchor(), caretKept ? 2000 : last);
-    QCOMPARE(box.textCursor().position(), caretKept ? 2005 : last);
+    const std::size_t last = box.model().size();
+    QCOMPARE(box.anchorPosition(), caretKept ? 2000 : last);
+    QCOMPARE(box.cursorPosition(), caretKept ? 2005 : last);
 }
 
 QTEST_MAIN(TextBoxTest)
