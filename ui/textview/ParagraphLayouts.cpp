@@ -381,20 +381,27 @@ ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
         // in the text as it is now.
         const std::size_t from = c->start();
         const std::size_t to = c->end == length ? length : std::min(length, c->end + kLookPast);
+        // The lines end where the chunk ends, except for the empty line a
+        // paragraph ending in a line separator ends with.
+        const bool emptyLast = c->end == length && c->lineStart(c->count() - 1) == length;
+        const auto taken = [&](std::size_t start) {
+            return start < c->end || (emptyLast && start == length);
+        };
         Piece piece = layOut(line.para, p, from, to);
         std::vector<std::uint32_t> starts;
         bool endsThere = c->end == length;
         for (const std::size_t start : piece.starts) {
-            if (start < c->end) starts.push_back(static_cast<std::uint32_t>(start - from));
+            if (taken(start)) starts.push_back(static_cast<std::uint32_t>(start - from));
             if (start == c->end) endsThere = true;
         }
         if (!endsThere) {
             piece = layOut(line.para, p, from, c->end);
             starts.clear();
             for (const std::size_t start : piece.starts) {
-                starts.push_back(static_cast<std::uint32_t>(start - from));
+                if (taken(start)) starts.push_back(static_cast<std::uint32_t>(start - from));
             }
         }
+        if (starts.empty()) starts.push_back(0);
         const auto delta =
             static_cast<std::int64_t>(starts.size()) - static_cast<std::int64_t>(c->starts.size());
         c->layout = std::move(piece.layout);

@@ -618,21 +618,56 @@ struct TextView::Impl {
         return valid(absolute(line, static_cast<std::size_t>(offset)));
     }
 
+    // Where the line holding a place is on screen, found by walking the
+    // lines from the top within a few screens (which lays out what lies
+    // between, so that heights estimated there do not mislead); nothing when
+    // it is farther.
+    std::optional<std::int64_t> nearY(std::size_t pos) {
+        const std::size_t para = paraOf(pos);
+        const std::size_t offset = pos - model.LineStart(para);
+        const auto holds = [para, offset](const Line& line) {
+            return line.para == para && line.start <= offset &&
+                   (offset < line.end || (line.last && offset <= line.end));
+        };
+        const int height = lineHeight();
+        const std::int64_t reach = 3 * std::max(q->viewport()->height(), height);
+        Line line = topLine();
+        std::int64_t y = -topPixel;
+        for (; y <= reach; y += height) {
+            if (holds(line)) return y;
+            const auto next = layouts.next(line);
+            if (!next) break;
+            line = *next;
+        }
+        line = topLine();
+        for (y = -topPixel; y >= -reach;) {
+            const auto previous = layouts.previous(line);
+            if (!previous) break;
+            line = *previous;
+            y -= height;
+            if (holds(line)) return y;
+        }
+        return std::nullopt;
+    }
+
     void ensureVisible(std::size_t pos) {
-        const Line line = lineOf(pos);
-        const std::int64_t y = viewportY(line);
         const int viewHeight = q->viewport()->height();
         const int height = lineHeight();
-        if (y >= 0 && y + height <= viewHeight) return;
-        if (y < 0 || height >= viewHeight) {
-            setTop(line, line.para == 0 && line.start == 0 ? -kMargin : 0);
-        } else if (y + height - viewHeight <= 3 * viewHeight) {
-            walk(y + height - viewHeight);
+        const std::optional<std::int64_t> near = nearY(pos);
+        if (near) {
+            if (*near >= 0 && *near + height <= viewHeight) return;
+            if (*near < 0 || height >= viewHeight) {
+                walk(*near);
+            } else {
+                walk(*near + height - viewHeight);
+            }
         } else {
-            // Far below: the caret's line at the bottom, laying out only the
-            // lines above it on the screen.
-            setTop(line, 0);
-            walk(height - viewHeight);
+            // Far away: the caret's line at the top when it lies above, at
+            // the bottom when below, laying out only the lines on screen.
+            const Line line = lineOf(pos);
+            const bool below = pos > topPosition;
+            setTop(line, line.para == 0 && line.start == 0 ? -kMargin : 0);
+            if (below && height < viewHeight) walk(height - viewHeight);
         }
         syncScrollBar();
         q->viewport()->update();
@@ -818,9 +853,10 @@ struct TextView::Impl {
             const std::size_t caret = change.position + change.inserted;
             setCaret(caret, caret);
             emit q->textChanged();
+            // A whole-text step keeps the view, like the change it takes back.
+            q->ensureCursorVisible();
         }
         wantedX.reset();
-        q->ensureCursorVisible();
     }
 
     // --- Moves ----------------------------------------------------------------
