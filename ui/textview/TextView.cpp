@@ -853,7 +853,8 @@ struct TextView::Impl {
             const std::size_t caret = change.position + change.inserted;
             setCaret(caret, caret);
             emit q->textChanged();
-            // A whole-text step keeps the view, like the change it takes back.
+            // What was put back is shown; a whole-text step keeps the view
+            // instead, like the change it takes back.
             q->ensureCursorVisible();
         }
         wantedX.reset();
