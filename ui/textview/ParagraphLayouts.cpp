@@ -26,10 +26,14 @@ constexpr std::size_t kSettle = 1536;
 // What is laid out past a place to see whether a line starts there.
 constexpr std::size_t kLookPast = 256;
 constexpr std::size_t kDirectionScan = 4096;
-// Layouts kept: past the first number, those not used for longest go until
-// the second number are left.
+// Layouts kept: past either limit, those not used for longest go until half
+// as many are left. A layout holds about 50 bytes for each unit of its text.
 constexpr std::size_t kMaxLayouts = 384;
 constexpr std::size_t kKeptLayouts = 192;
+constexpr std::size_t kMaxUnits = std::size_t{1} << 18;
+// Layouts used by this many of the latest calls are kept whatever the
+// limits: they are what is on screen, or what a walk is passing through.
+constexpr std::uint64_t kRecentCalls = 1024;
 
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kParagraphSeparator = 0x2029;
@@ -112,6 +116,7 @@ void ParagraphLayouts::setWidthEstimatingLater(qreal width) {
     estimateMetrics();
     paras_.clear();
     liveLayouts_ = 0;
+    liveUnits_ = 0;
     estimatesOutdated_ = true;
 }
 
@@ -151,6 +156,7 @@ std::int32_t ParagraphLayouts::estimate(std::size_t units) const {
 void ParagraphLayouts::reset() {
     paras_.clear();
     liveLayouts_ = 0;
+    liveUnits_ = 0;
     estimatesOutdated_ = false;
     heights_.assign(model_.LineCount(),
                     [this](std::size_t i) { return estimate(model_.LineLength(i)); });
@@ -248,6 +254,7 @@ ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p
     if (piece.starts.empty()) piece.starts.push_back(from);
     unitsLaidOut_ += count;
     ++liveLayouts_;
+    liveUnits_ += count;
     return piece;
 }
 
@@ -279,6 +286,7 @@ ParagraphLayouts::Line ParagraphLayouts::make(std::size_t para, const Para& p, s
 }
 
 ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t offset) {
+    maybeTrim();
     Para& p = ensure(para);
     const std::size_t length = paraLength(para);
     offset = std::min(offset, length);
@@ -308,6 +316,7 @@ ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t of
 }
 
 ParagraphLayouts::Line ParagraphLayouts::lineNumbered(std::size_t para, std::int64_t number) {
+    maybeTrim();
     Para& p = ensure(para);
     const std::size_t length = paraLength(para);
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -367,14 +376,16 @@ std::optional<ParagraphLayouts::Line> ParagraphLayouts::previous(const Line& lin
 }
 
 ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
-    Para& p = ensure(line.para);
+    maybeTrim();
     const std::size_t length = paraLength(line.para);
-    auto found = find(p, line.start, length);
+    auto found = find(ensure(line.para), line.start, length);
     if (!found) {
         lineAt(line.para, line.start);
-        found = find(p, line.start, length);
+        found = find(ensure(line.para), line.start, length);
         if (!found) return {};
     }
+    // Only now: lineAt() may have let go of what the paragraph held.
+    Para& p = ensure(line.para);
     Chunk* c = &p.chunks[found->first];
     if (!c->layout) {
         // Made again from the first line taken, which is where a line starts
@@ -906,9 +917,11 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
     }
 }
 
-void ParagraphLayouts::nextFrame() {
+void ParagraphLayouts::nextFrame() { maybeTrim(); }
+
+void ParagraphLayouts::maybeTrim() {
     ++frame_;
-    if (liveLayouts_ > kMaxLayouts) trim();
+    if (liveLayouts_ > kMaxLayouts || liveUnits_ > kMaxUnits) trim();
 }
 
 void ParagraphLayouts::trim() {
@@ -916,20 +929,27 @@ void ParagraphLayouts::trim() {
         std::uint64_t used;
         std::size_t para;
         std::size_t chunk;
+        std::size_t units;
     };
     std::vector<Use> uses;
+    std::size_t units = 0;
     for (const auto& [para, p] : paras_) {
         for (std::size_t i = 0; i < p.chunks.size(); ++i) {
-            if (p.chunks[i].layout) uses.push_back({p.chunks[i].used, para, i});
+            const Chunk& c = p.chunks[i];
+            if (!c.layout) continue;
+            const auto size = static_cast<std::size_t>(c.layout->text().size());
+            uses.push_back({c.used, para, i, size});
+            units += size;
         }
     }
     liveLayouts_ = uses.size();
-    if (uses.size() <= kMaxLayouts) return;
+    liveUnits_ = units;
+    if (uses.size() <= kMaxLayouts && units <= kMaxUnits) return;
     std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.used < b.used; });
     std::vector<std::size_t> forgotten;
-    for (std::size_t i = 0; i + kKeptLayouts < uses.size(); ++i) {
-        const Use& use = uses[i];
-        if (use.used + 1 >= frame_) break;
+    for (const Use& use : uses) {
+        if (liveLayouts_ <= kKeptLayouts && liveUnits_ <= kMaxUnits / 2) break;
+        if (use.used + kRecentCalls >= frame_) break;
         Para& p = paras_.at(use.para);
         const std::size_t length = paraLength(use.para);
         if (length <= kWhole && !estimatesOutdated_) {
@@ -940,6 +960,7 @@ void ParagraphLayouts::trim() {
             p.chunks[use.chunk].layout.reset();
         }
         --liveLayouts_;
+        liveUnits_ -= use.units;
     }
     for (const std::size_t para : forgotten) paras_.erase(para);
 }

@@ -98,8 +98,8 @@ public:
     Qt::LayoutDirection direction(std::size_t para);
     void setDefaultDirection(Qt::LayoutDirection direction);
 
-    // Counts a frame; layouts not used for a while are let go of once there
-    // are many.
+    // Layouts not used for a while are let go of once there are many; this
+    // is also checked on every call that may lay out.
     void nextFrame();
 
     // Units given to QTextLayout so far (for tests and benchmarks).
@@ -141,6 +141,9 @@ private:
     static void truncate(Para& p, std::size_t cut);
     [[nodiscard]] Qt::LayoutDirection scanDirection(std::size_t para) const;
     void estimateMetrics();
+    // Lets go of the layouts not used for longest when there are many; only
+    // where no reference into the paragraphs is held.
+    void maybeTrim();
     void trim();
 
     const textmodel::TextModel& model_;
@@ -155,6 +158,7 @@ private:
     std::map<std::size_t, Para> paras_;
     std::uint64_t frame_ = 0;
     std::size_t liveLayouts_ = 0;
+    std::size_t liveUnits_ = 0;
     std::uint64_t unitsLaidOut_ = 0;
     bool estimatesOutdated_ = false;
 };
