@@ -6,7 +6,7 @@
 //
 //   textview_bench                  all texts
 //   textview_bench --quick          a smaller big text, for a smoke test
-//   textview_bench --text N         only the Nth text (0, 1, 2), for a profiler
+//   textview_bench --text N         only the Nth text (0 to 3), for a profiler
 //   textview_bench --step WORDS     only the steps whose names hold WORDS
 //
 // Run the release build (cmake --preset release) offscreen.
@@ -165,6 +165,12 @@ private:
     std::vector<TextView*> views_;
 };
 
+// The next whole text to hand over, made before the timing starts.
+textmodel::Units& Pending() {
+    static textmodel::Units units;
+    return units;
+}
+
 void Key(TextView& view, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QTest::keyClick(&view, key, modifiers);
 }
@@ -233,6 +239,26 @@ std::vector<Step> Steps() {
                          bar->setValue(bar->value() + 3 * bar->singleStep());
                      },
                      false});
+    // The window's Copy: everything selected and put on the clipboard,
+    // nothing laid out and nothing copied until the text is asked for.
+    steps.push_back({"Copy (all, to the clipboard)", kJumps,
+                     [](TextView& view, int) { view.setCursorPosition(0); },
+                     [](TextView& view, int) { view.copyAll(); }, false});
+    // A whole-text command's share in the view: the heights estimated again
+    // in one pass, the screen laid out and drawn anew (the text is handed
+    // over ready, as the engine hands it over).
+    steps.push_back({"whole text replaced", 5,
+                     [](TextView& view, int) {
+                         textmodel::Units units(view.model().Text());
+                         for (char16_t& c : units) {
+                             if (c >= u'a' && c <= u'z')
+                                 c = static_cast<char16_t>(c - 32);
+                             else if (c >= u'A' && c <= u'Z')
+                                 c = static_cast<char16_t>(c + 32);
+                         }
+                         Pending() = std::move(units);
+                     },
+                     [](TextView& view, int) { view.replaceText(std::move(Pending())); }, false});
     steps.push_back({"resize", kJumps, nullptr,
                      [](TextView& view, int i) { view.resize(i % 2 == 0 ? 650 : 711, 553); },
                      false});
@@ -257,6 +283,9 @@ int main(int argc, char** argv) {
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     std::vector<Text> texts = {
         {"1 KB", 1'000, 12},
+        // Scrolls, unlike the 1 KB text: the steps that move the view have
+        // something to compare with at a small size.
+        {"100 KB, 1,250 lines", 100'000, 1'250},
         {"1 MB, one line", 1'000'000, 1},
         {"50 MB, 1,000,000 lines", 50'000'000, 1'000'000},
     };
@@ -287,21 +316,21 @@ int main(int argc, char** argv) {
         for (std::size_t t = 0; t < texts.size(); ++t) results[t].push_back(medians[t]);
     }
 
-    std::printf("%-26s", "ms (ratio to 1 KB)");
-    for (const Text& t : texts) std::printf(" | %-24s", t.label);
+    std::printf("%-30s", "ms (ratio to 1 KB)");
+    for (const Text& t : texts) std::printf(" | %-23s", t.label);
     std::printf("\n");
     bool met = true;
     for (std::size_t s = 0; s < steps.size(); ++s) {
-        std::printf("%-26s", steps[s].name.c_str());
+        std::printf("%-30s", steps[s].name.c_str());
         const double base = results[0][s];
         for (std::size_t t = 0; t < texts.size(); ++t) {
             const double ms = results[t][s];
             if (t == 0) {
-                std::printf(" | %8.3f %15s", ms, "");
+                std::printf(" | %8.3f %14s", ms, "");
             } else {
                 const double ratio = ms / std::max(base, 1e-6);
                 if (ratio > 2.0) met = false;
-                std::printf(" | %8.3f (%5.2fx)%s     ", ms, ratio, ratio > 2.0 ? " !" : "  ");
+                std::printf(" | %8.3f (%6.2fx)%s   ", ms, ratio, ratio > 2.0 ? " !" : "  ");
             }
         }
         std::printf("\n");

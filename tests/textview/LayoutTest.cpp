@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -435,14 +436,17 @@ void LayoutTest::heightMapMatchesPlainSums() {
     HeightMap map;
     std::vector<std::int32_t> plain;
     const auto heightOf = [](std::size_t i) { return static_cast<std::int32_t>(1 + i % 5); };
-    map.assign(5000, heightOf);
+    const auto fill = [&heightOf](std::size_t first, std::size_t count, std::int32_t* out) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = heightOf(first + i);
+    };
+    map.assign(5000, fill);
     for (std::size_t i = 0; i < 5000; ++i) plain.push_back(heightOf(i));
     for (int step = 0; step < 3000; ++step) {
         const std::size_t at = plain.empty() ? 0 : random() % (plain.size() + 1);
         switch (random() % 4) {
             case 0: {
                 const std::size_t count = random() % 3 == 0 ? random() % 5000 : random() % 4;
-                map.insert(at, count, heightOf);
+                map.insert(at, count, fill);
                 for (std::size_t i = 0; i < count; ++i) {
                     plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(at + i),
                                  heightOf(at + i));
@@ -479,6 +483,27 @@ void LayoutTest::heightMapMatchesPlainSums() {
     std::int64_t total = 0;
     for (const std::int32_t h : plain) total += h;
     QCOMPARE(map.total(), total);
+
+    // Estimated again except what was laid out (every seventh).
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < plain.size(); i += 7) kept.push_back(i);
+    map.reestimate(
+        [](std::size_t first, std::size_t count, std::int32_t* out) {
+            for (std::size_t i = 0; i < count; ++i)
+                out[i] = static_cast<std::int32_t>(2 + (first + i) % 3);
+        },
+        kept);
+    total = 0;
+    std::int64_t half = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const auto expected = i % 7 == 0 ? plain[i] : static_cast<std::int32_t>(2 + i % 3);
+        QCOMPARE(map.height(i), expected);
+        QCOMPARE(map.exact(i), i % 7 == 0);
+        total += expected;
+        if (i < plain.size() / 2) half += expected;
+    }
+    QCOMPARE(map.total(), total);
+    QCOMPARE(map.prefix(plain.size() / 2), half);
 }
 
 // Two lines added above the viewport: what is on screen stays where it is.

@@ -20,7 +20,7 @@ std::size_t HighestBit(std::size_t n) {
 
 }  // namespace
 
-void HeightMap::assign(std::size_t count, const HeightOf& heightOf) {
+void HeightMap::assign(std::size_t count, const Fill& fill) {
     blocks_.clear();
     blocks_.reserve((count + kBlock - 1) / kBlock);
     size_ = count;
@@ -30,35 +30,36 @@ void HeightMap::assign(std::size_t count, const HeightOf& heightOf) {
         const std::size_t n = std::min(kBlock, count - start);
         block.heights.resize(n);
         block.exact.assign(n, 0);
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t h = heightOf(start + i);
-            block.heights[i] = h;
-            sum += h;
-        }
-        block.sum = sum;
-        total_ += sum;
+        fill(start, n, block.heights.data());
+        block.sum = std::accumulate(block.heights.begin(), block.heights.end(), std::int64_t{0});
+        total_ += block.sum;
         blocks_.push_back(std::move(block));
     }
     rebuildTrees();
 }
 
-void HeightMap::reestimate(const HeightOf& heightOf, const std::vector<std::size_t>& kept) {
-    std::size_t index = 0;
+void HeightMap::reestimate(const Fill& fill, const std::vector<std::size_t>& kept) {
+    std::size_t first = 0;
     auto keep = kept.begin();
     total_ = 0;
+    std::vector<std::int32_t> saved;
     for (Block& block : blocks_) {
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; i < block.heights.size(); ++i, ++index) {
-            while (keep != kept.end() && *keep < index) ++keep;
-            if (keep == kept.end() || *keep != index) {
-                block.heights[i] = heightOf(index);
-                block.exact[i] = 0;
-            }
-            sum += block.heights[i];
+        const std::size_t n = block.heights.size();
+        // The kept ones in this block, put back after the block is filled.
+        const auto from = keep;
+        while (keep != kept.end() && *keep < first + n) ++keep;
+        saved.clear();
+        for (auto it = from; it != keep; ++it) saved.push_back(block.heights[*it - first]);
+        fill(first, n, block.heights.data());
+        std::fill(block.exact.begin(), block.exact.end(), std::uint8_t{0});
+        std::size_t s = 0;
+        for (auto it = from; it != keep; ++it, ++s) {
+            block.heights[*it - first] = saved[s];
+            block.exact[*it - first] = 1;
         }
-        block.sum = sum;
-        total_ += sum;
+        block.sum = std::accumulate(block.heights.begin(), block.heights.end(), std::int64_t{0});
+        total_ += block.sum;
+        first += n;
     }
     rebuildTrees();
 }
@@ -158,21 +159,20 @@ std::size_t HeightMap::find(std::int64_t y) const {
     return static_cast<std::size_t>(before) + i;
 }
 
-void HeightMap::insert(std::size_t index, std::size_t count, const HeightOf& heightOf) {
+void HeightMap::insert(std::size_t index, std::size_t count, const Fill& fill) {
     if (count == 0) return;
     if (blocks_.empty()) {
-        assign(count, [&heightOf, index](std::size_t i) { return heightOf(index + i); });
+        assign(count, [&fill, index](std::size_t first, std::size_t n, std::int32_t* out) {
+            fill(index + first, n, out);
+        });
         return;
     }
     const Where w = locate(index);
     if (count <= kMaxBlock) {
         Block& block = blocks_[w.block];
         std::vector<std::int32_t> added(count);
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            added[i] = heightOf(index + i);
-            sum += added[i];
-        }
+        fill(index, count, added.data());
+        const std::int64_t sum = std::accumulate(added.begin(), added.end(), std::int64_t{0});
         const auto at = static_cast<std::ptrdiff_t>(w.offset);
         block.heights.insert(block.heights.begin() + at, added.begin(), added.end());
         block.exact.insert(block.exact.begin() + at, count, 0);
@@ -205,10 +205,8 @@ void HeightMap::insert(std::size_t index, std::size_t count, const HeightOf& hei
         const std::size_t n = std::min(kBlock, count - start);
         b.heights.resize(n);
         b.exact.assign(n, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            b.heights[i] = heightOf(index + start + i);
-            b.sum += b.heights[i];
-        }
+        fill(index + start, n, b.heights.data());
+        b.sum = std::accumulate(b.heights.begin(), b.heights.end(), std::int64_t{0});
         total_ += b.sum;
         fresh.push_back(std::move(b));
     }

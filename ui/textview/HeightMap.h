@@ -15,16 +15,19 @@
 // it was measured or only estimated.
 class HeightMap {
 public:
-    using HeightOf = std::function<std::int32_t(std::size_t index)>;
+    // Writes the estimated heights of paragraphs [first, first + count) to
+    // out: called for a block of paragraphs at a time, so that a pass over
+    // a million of them is a tight loop.
+    using Fill = std::function<void(std::size_t first, std::size_t count, std::int32_t* out)>;
 
-    // `count` paragraphs, estimated as heightOf(index) says: one pass.
-    void assign(std::size_t count, const HeightOf& heightOf);
+    // `count` paragraphs, estimated as `fill` says: one pass.
+    void assign(std::size_t count, const Fill& fill);
     // The same for paragraphs [index, index + count) put before `index`.
-    void insert(std::size_t index, std::size_t count, const HeightOf& heightOf);
+    void insert(std::size_t index, std::size_t count, const Fill& fill);
     void erase(std::size_t index, std::size_t count);
     // Every height estimated again except those of `kept` (in increasing
     // order), in one pass.
-    void reestimate(const HeightOf& heightOf, const std::vector<std::size_t>& kept);
+    void reestimate(const Fill& fill, const std::vector<std::size_t>& kept);
 
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     [[nodiscard]] std::int64_t total() const noexcept { return total_; }

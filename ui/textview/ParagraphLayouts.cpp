@@ -126,7 +126,7 @@ void ParagraphLayouts::refreshEstimates() {
     std::vector<std::size_t> kept;
     kept.reserve(paras_.size());
     for (const auto& entry : paras_) kept.push_back(entry.first);
-    heights_.reestimate([this](std::size_t i) { return estimate(model_.LineLength(i)); }, kept);
+    heights_.reestimate(estimates(), kept);
     estimatesOutdated_ = false;
 }
 
@@ -153,13 +153,28 @@ std::int32_t ParagraphLayouts::estimate(std::size_t units) const {
     return static_cast<std::int32_t>(std::clamp<std::size_t>(lines, 1, INT_MAX / 2));
 }
 
+HeightMap::Fill ParagraphLayouts::estimates() const {
+    // A multiplication rather than a division for each of a million
+    // paragraphs; the product is made exact by checking it.
+    const double perUnit = 1.0 / static_cast<double>(unitsPerLine_);
+    const std::size_t perLine = unitsPerLine_;
+    return [this, perUnit, perLine](std::size_t first, std::size_t count, std::int32_t* out) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t units = model_.LineLength(first + i);
+            auto lines = static_cast<std::size_t>(static_cast<double>(units) * perUnit);
+            if (lines * perLine < units) ++lines;
+            if (lines > perLine && (lines - 1) * perLine >= units) --lines;
+            out[i] = static_cast<std::int32_t>(std::clamp<std::size_t>(lines, 1, INT_MAX / 2));
+        }
+    };
+}
+
 void ParagraphLayouts::reset() {
     paras_.clear();
     liveLayouts_ = 0;
     liveUnits_ = 0;
     estimatesOutdated_ = false;
-    heights_.assign(model_.LineCount(),
-                    [this](std::size_t i) { return estimate(model_.LineLength(i)); });
+    heights_.assign(model_.LineCount(), estimates());
 }
 
 std::size_t ParagraphLayouts::paraLength(std::size_t para) const { return model_.LineLength(para); }
@@ -903,8 +918,7 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
         }
     }
     heights_.erase(first + 1, removedLines - 1);
-    heights_.insert(first + 1, insertedLines - 1,
-                    [this](std::size_t i) { return estimate(paraLength(i)); });
+    heights_.insert(first + 1, insertedLines - 1, estimates());
     if (head) {
         storeHeight(first, *head, length);
         paras_.emplace(first, std::move(*head));

@@ -105,6 +105,8 @@ public:
     // Units given to QTextLayout so far (for tests and benchmarks).
     [[nodiscard]] std::uint64_t unitsLaidOut() const { return unitsLaidOut_; }
     [[nodiscard]] std::int32_t estimate(std::size_t units) const;
+    // The same for paragraphs by their index, a block at a time.
+    [[nodiscard]] HeightMap::Fill estimates() const;
 
 private:
     struct Chunk;

@@ -52,8 +52,9 @@ constexpr std::size_t kGraphemeWindow = 256;
 constexpr std::size_t kWordWindow = 2048;
 constexpr std::size_t kInputWindow = 512;
 // Selections up to this size are copied for the clipboard; bigger ones
-// share the text's buffer.
-constexpr std::size_t kSmallCopy = std::size_t{1} << 20;
+// share the text's buffer (which the model copies, if it must, when the text
+// is next edited).
+constexpr std::size_t kSmallCopy = std::size_t{1} << 16;
 constexpr int kAutoScrollInterval = 50;
 constexpr int kEstimateDelay = 200;
 constexpr int kCaretWidth = 1;
