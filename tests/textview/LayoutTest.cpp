@@ -152,6 +152,7 @@ private slots:
     void heightMapMatchesPlainSums();
     void editAboveKeepsTheCaretLine();
     void heightCorrectionsAboveKeepTheCaretLine();
+    void linesLookTheSameFromTheirImages();
     void wheelScrollsByPixels();
     void resizeReflows();
     void farScrollAndBack();
@@ -552,6 +553,19 @@ void LayoutTest::heightCorrectionsAboveKeepTheCaretLine() {
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     view->viewport()->repaint();
     QCOMPARE(view->characterRect(caret).top(), before);
+}
+
+// A line is drawn straight from its layout the first time and from an image
+// of it later: both must give the very same pixels.
+void LayoutTest::linesLookTheSameFromTheirImages() {
+    const QString text = Prose(3000, 71, {kLatin, kHebrew}) + u"\r\n\r\n\t\u2029x"_s;
+    const auto view = ShownView(text);
+    view->setSelection(100, 700);
+    const QImage first = view->viewport()->grab().toImage();
+    const QImage second = view->viewport()->grab().toImage();
+    const QImage third = view->viewport()->grab().toImage();
+    QCOMPARE(second, first);
+    QCOMPARE(third, first);
 }
 
 void LayoutTest::wheelScrollsByPixels() {

@@ -654,7 +654,12 @@ struct TextView::Impl {
     void ensureVisible(std::size_t pos) {
         const int viewHeight = q->viewport()->height();
         const int height = lineHeight();
-        const std::optional<std::int64_t> near = nearY(pos);
+        // Walked to only when the heights say it is near: a jump to the
+        // text's end need not lay out the screens below the top first.
+        const std::int64_t guess = viewportY(lineOf(pos));
+        const std::int64_t screens = std::max(viewHeight, height);
+        const std::optional<std::int64_t> near =
+            guess > -5 * screens && guess < 6 * screens ? nearY(pos) : std::nullopt;
         if (near) {
             if (*near >= 0 && *near + height <= viewHeight) return;
             if (*near < 0 || height >= viewHeight) {
@@ -1117,13 +1122,15 @@ struct TextView::Impl {
         made.used = frame;
         const QRect box(0, 0, width, lineHeight());
         if (!seen) {
+            painter.fillRect(box.translated(0, top), q->palette().brush(QPalette::Base));
             painter.save();
             painter.setClipRect(box.translated(0, top));
             laid.layout->draw(&painter, QPointF(kMargin, top - laid.index * lineHeight()), formats,
                               QRectF(box.translated(0, top)));
             painter.restore();
         } else {
-            made.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            // Opaque, so that drawing it is a copy rather than a blend.
+            made.image = QImage(size, QImage::Format_RGB32);
             made.image.setDevicePixelRatio(ratio);
             const QPalette& palette = q->palette();
             made.image.fill(palette.color(QPalette::Base));
@@ -1183,14 +1190,24 @@ struct TextView::Impl {
         const auto isCaretLine = [&](const Line& line) {
             return composing && line.para == caretLine.para && line.start == caretLine.start;
         };
+        const QBrush& base = palette.brush(QPalette::Base);
+        // The margin above the first line.
+        if (!shown.empty() && shown.front().y > 0) {
+            painter.fillRect(QRect(0, 0, width, shown.front().y), base);
+        }
         int extra = 0;
+        int bottom = shown.empty() ? 0 : shown.front().y;
         std::size_t i = 0;
         while (i < shown.size()) {
             const Shown& first = shown[i];
             const int top = first.y + extra;
             if (top >= area.bottom() + 1) break;
+            bottom = top + height;
             if (isCaretLine(first.line)) {
                 const auto layout = preeditLayout(first.line);
+                const int lines = std::max(1, layout->lineCount());
+                painter.fillRect(QRect(0, top, width, lines * height), base);
+                bottom = top + lines * height;
                 painter.save();
                 painter.setClipRect(QRect(0, top, width, layout->lineCount() * height) & area);
                 layout->draw(&painter, QPointF(kMargin, top));
@@ -1207,9 +1224,17 @@ struct TextView::Impl {
             }
             if (top + height > area.top()) {
                 const ParagraphLayouts::Laid laid = layouts.laid(first.line);
-                if (laid.layout) drawLine(painter, top, first.line, laid);
+                if (laid.layout) {
+                    drawLine(painter, top, first.line, laid);
+                } else {
+                    painter.fillRect(QRect(0, top, width, height), base);
+                }
             }
             ++i;
+        }
+        // Below the text's end.
+        if (bottom < area.bottom() + 1) {
+            painter.fillRect(QRect(0, bottom, width, area.bottom() + 1 - bottom), base);
         }
         trimImages();
         if (!composing && caretShown && q->hasFocus()) {
@@ -1484,7 +1509,9 @@ TextView::TextView(QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Base);
-    viewport()->setAutoFillBackground(true);
+    // The lines paint the background they cover, and paint() the rest.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->installEventFilter(
         new WheelFilter(this, [this](QWheelEvent* event) { return d_->wheel(event); }));
