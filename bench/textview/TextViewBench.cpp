@@ -3,6 +3,9 @@
 // painting counts, and prints each time with its ratio to the same step on
 // a 1 KB text. The goal: no ratio above 2. Times are the processor time of
 // the program's thread, so that other work on the machine does not count.
+// The 1 KB text fits the view, so a step that moves the view draws nothing
+// new there; the 100 KB text, which scrolls, is the one to read those steps
+// against.
 //
 //   textview_bench                  all texts
 //   textview_bench --quick          a smaller big text, for a smoke test
