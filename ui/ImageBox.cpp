@@ -58,6 +58,14 @@ void ImageBox::setSource(const QString& path) {
     update();
 }
 
+void ImageBox::setOpacity(qreal opacity) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (qFuzzyCompare(opacity, opacity_)) return;
+    opacity_ = opacity;
+    scaled_ = QPixmap();
+    update();
+}
+
 QSize ImageBox::sizeHint() const { return picture_.isNull() ? QSize(100, 100) : picture_.size(); }
 
 QRect ImageBox::pictureRect() const {
@@ -85,8 +93,18 @@ void ImageBox::paintEvent(QPaintEvent* /*event*/) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
     if (scaled_.size() != pixels || !qFuzzyCompare(scaled_.devicePixelRatio(), ratio)) {
-        scaled_ = QPixmap::fromImage(
-            pictureFor(pixels).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QImage scaled =
+            pictureFor(pixels).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (opacity_ < 1.0) {
+            QImage faded(pixels, QImage::Format_ARGB32_Premultiplied);
+            faded.fill(Qt::transparent);
+            QPainter fade(&faded);
+            fade.setOpacity(opacity_);
+            fade.drawImage(0, 0, scaled);
+            fade.end();
+            scaled = std::move(faded);
+        }
+        scaled_ = QPixmap::fromImage(std::move(scaled));
         scaled_.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

@@ -14,19 +14,26 @@
 // screens. The plain picture sets the proportions and the size hint.
 //
 // Each file is decoded once per process and shared by every ImageBox showing
-// it. The scaled copy is kept until the size or the screen's scale changes, so
-// a repaint (the faded logo is repainted with every caret blink beneath it)
-// costs one blit.
+// it. The scaled copy, already faded to the box's opacity, is kept until the
+// size, the opacity or the screen's scale changes, so a repaint (the faded
+// logo is repainted with everything drawn in the text box beneath it) costs
+// one blend of the part repainted. A graphics effect would instead draw the
+// whole widget into a fresh pixmap on every repaint.
 //
 // To assistive technology an ImageBox is a picture.
 class ImageBox : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString source READ source WRITE setSource)
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
 public:
     explicit ImageBox(QWidget* parent = nullptr);
 
     [[nodiscard]] QString source() const { return source_; }
     void setSource(const QString& path);
+
+    // 0 (not drawn) to 1 (as the picture is).
+    [[nodiscard]] qreal opacity() const { return opacity_; }
+    void setOpacity(qreal opacity);
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -45,4 +52,5 @@ private:
     QString source_;
     QImage picture_;
     QPixmap scaled_;
+    qreal opacity_ = 1.0;
 };

@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -155,9 +154,6 @@ void TForm1::ApplyDesignedLook() {
         heading->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     // A watermark over the text: every mouse action goes to the text box.
-    auto* fade = new QGraphicsOpacityEffect(Image_FadedLogo);
-    fade->setOpacity(0.03);
-    Image_FadedLogo->setGraphicsEffect(fade);
     Image_FadedLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

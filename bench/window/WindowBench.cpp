@@ -38,6 +38,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -157,6 +161,9 @@ public:
              {"RadioButton_AlphaNumeric", "RadioButton_Random", "CheckBox_PreventRepeats",
               "CheckBox_LimitCase", "CheckBox_RampChange"}) {
             Button(name)->setChecked(true);
+        }
+        if (qEnvironmentVariableIntValue("ZUDEZAREVOD_BENCH_NO_LOGO") != 0) {
+            form_.findChild<QWidget*>(QStringLiteral("Image_FadedLogo"))->hide();
         }
         // The stock text box, as big as ours and with the same font.
         reference_.setFont(memo_->font());
@@ -286,11 +293,17 @@ private:
         QCoreApplication::sendEvent(target, &release);
     }
 
-    void SetBoth(const QString& text) {
-        memo_->setText(text);
-        if (reference_.document()->characterCount() - 1 != text.size()) {
-            reference_.setPlainText(text);
-        }
+    void SetBoth(const QString& text) { memo_->setText(text); }
+
+    // The stock text box holds a text only while it is timed, so that what
+    // its document holds never counts in our peak; the heap it leaves goes
+    // back to the system.
+    void DropReference() {
+        reference_.clear();
+        reference_.document()->clearUndoRedoStacks();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
     }
 
     // Laid out and painted, which is when the user sees the new text.
@@ -332,12 +345,14 @@ private:
                 floor();
                 memo_->viewport()->repaint();
             }));
+            if (!withReference_) continue;
             prepareReference();
             SettleReference();
             f.reference.push_back(Time([&] {
                 reference();
                 SettleReference();
             }));
+            DropReference();
         }
         return f;
     }
@@ -363,10 +378,12 @@ private:
                 textmodel::Units second(first);
                 memo_->viewport()->repaint();
             }));
+            if (!withReference_) continue;
             f.reference.push_back(Time([&] {
                 reference_.paste();
                 SettleReference();
             }));
+            DropReference();
         }
         QGuiApplication::clipboard()->clear();
         return f;
@@ -386,11 +403,14 @@ private:
             QGuiApplication::clipboard()->clear();
             f.floor.push_back(Time([&] { QGuiApplication::clipboard()->setText(input); }));
             QGuiApplication::clipboard()->clear();
+            if (!withReference_) continue;
+            reference_.setPlainText(input);
             reference_.moveCursor(QTextCursor::Start);
             f.reference.push_back(Time([&] {
                 reference_.selectAll();
                 reference_.copy();
             }));
+            DropReference();
         }
         QGuiApplication::clipboard()->clear();
         return f;
@@ -494,8 +514,12 @@ private:
         for (std::size_t i = 0; i < steps.size(); ++i) figures[i].floor = series(steps[i], false);
         SetBoth(big);
         for (std::size_t i = 0; i < steps.size(); ++i) figures[i].times = series(steps[i], false);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            figures[i].reference = series(steps[i], true);
+        if (withReference_) {
+            reference_.setPlainText(big);
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                figures[i].reference = series(steps[i], true);
+            }
+            DropReference();
         }
         for (std::size_t i = 0; i < steps.size(); ++i) {
             Print(qPrintable(steps[i].name), figures[i], 2.0);
@@ -515,6 +539,9 @@ private:
     TForm1 form_;
     TextView* memo_ = nullptr;
     QPlainTextEdit reference_;
+    // ZUDEZAREVOD_BENCH_NO_REFERENCE=1 leaves the stock text box out, for
+    // quick runs and profiles.
+    const bool withReference_ = qEnvironmentVariableIntValue("ZUDEZAREVOD_BENCH_NO_REFERENCE") == 0;
     qsizetype idleKb_ = 0;
 };
 

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
@@ -683,9 +682,17 @@ void FormTest::fadedLogoLetsTheMouseThrough() {
     QVERIFY(ShowAndActivate());
     auto* memo = Child<TextView>(u"Memo_Text"_s);
     auto* logo = Child(u"Image_FadedLogo"_s);
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(logo->graphicsEffect());
-    QVERIFY(effect);
-    QCOMPARE(effect->opacity(), 0.03);
+    QCOMPARE(logo->property("opacity").toDouble(), 0.03);
+    // Drawn, and faint: its darkest part barely tints the empty text box.
+    const QImage window = form_->grab().toImage();
+    int darkest = 255;
+    for (int y = 250; y < 550; y += 10) {
+        for (int x = 220; x < 500; x += 10) {
+            const QColor pixel = window.pixelColor(x, y);
+            darkest = std::min({darkest, pixel.red(), pixel.green(), pixel.blue()});
+        }
+    }
+    QVERIFY2(darkest >= 235 && darkest < 255, qPrintable(QString::number(darkest)));
     // The logo lies above the text box...
     QVERIFY(logo->parentWidget() == memo->parentWidget());
     const QWidgetList siblings =
