@@ -194,12 +194,46 @@ public:
                     double(idleKb_) / 1e3);
         std::printf("  %-22s %10s %10s %7s %6s %11s %8s\n", "step", "median ms", "floor ms",
                     "ratio", "goal", "QPTE ms", "peak MB");
-        double worstPeak = 0;
-        const auto print = [&](const char* step, const Figures& f, double goal) {
-            worstPeak = std::max(worstPeak, f.peak);
-            Print(step, f, goal);
+        // Ours first, all of them, so that the peak memory is read before the
+        // stock text box has ever held a big text; then the stock box alone.
+        struct Row {
+            const char* step;
+            Figures figures;
+            double goal;
         };
+        std::vector<Row> rows;
+        std::size_t next = 0;
+        const auto print = [&](const char* step, const Figures& f, double goal) {
+            if (!referencePass_) {
+                rows.push_back({step, f, goal});
+            } else if (next < rows.size()) {
+                rows[next++].figures.reference = f.reference;
+            }
+        };
+        for (const bool referencePass : {false, true}) {
+            if (referencePass && !withReference_) break;
+            referencePass_ = referencePass;
+            WholeTextSteps(c, input, wumbled, reversed, print);
+        }
+        referencePass_ = false;
+        double worstPeak = 0;
+        for (const Row& row : rows) {
+            worstPeak = std::max(worstPeak, row.figures.peak);
+            Print(row.step, row.figures, row.goal);
+        }
 
+        // Keys, moves, scrolling and resizing, against the same in 1 KB.
+        SetBoth(input);
+        Steps(small, input, c.keys);
+        std::printf("  peak memory above the idle window: %.1f MB = %.2f x the text's %.1f MB\n\n",
+                    worstPeak, worstPeak / textMb, textMb);
+        std::fflush(stdout);
+    }
+
+private:
+    template <class Print>
+    void WholeTextSteps(const TextCase& c, const QString& input, const QString& wumbled,
+                        const QString& reversed, const Print& print) {
         if (c.pasted) print("Paste", PasteFigures(input, c.repetitions), 2.0);
         if (!c.pasted || memo_->model().size() == 0) SetBoth(input);
 
@@ -271,15 +305,8 @@ public:
               1.5);
         SetBoth(input);
         print("Copy", CopyFigures(input, n), 1.25);
-
-        // Keys, moves, scrolling and resizing, against the same in 1 KB.
-        Steps(small, input, c.keys);
-        std::printf("  peak memory above the idle window: %.1f MB = %.2f x the text's %.1f MB\n\n",
-                    worstPeak, worstPeak / textMb, textMb);
-        std::fflush(stdout);
     }
 
-private:
     QAbstractButton* Button(const char* name) const {
         return form_.findChild<QAbstractButton*>(QString::fromLatin1(name));
     }
@@ -333,19 +360,21 @@ private:
                   const std::function<void()>& reference) {
         Figures f;
         for (int i = 0; i < repetitions; ++i) {
-            prepare();
-            Settle();
-            ResetPeak();
-            f.times.push_back(Time([&] {
-                act();
+            if (!referencePass_) {
+                prepare();
                 Settle();
-            }));
-            f.peak = std::max(f.peak, Peak());
-            f.floor.push_back(Time([&] {
-                floor();
-                memo_->viewport()->repaint();
-            }));
-            if (!withReference_) continue;
+                ResetPeak();
+                f.times.push_back(Time([&] {
+                    act();
+                    Settle();
+                }));
+                f.peak = std::max(f.peak, Peak());
+                f.floor.push_back(Time([&] {
+                    floor();
+                    memo_->viewport()->repaint();
+                }));
+                continue;
+            }
             prepareReference();
             SettleReference();
             f.reference.push_back(Time([&] {
@@ -361,10 +390,18 @@ private:
         Figures f;
         for (int i = 0; i < repetitions; ++i) {
             QGuiApplication::clipboard()->setText(input);
+            if (referencePass_) {
+                reference_.clear();
+                SettleReference();
+                f.reference.push_back(Time([&] {
+                    reference_.paste();
+                    SettleReference();
+                }));
+                DropReference();
+                continue;
+            }
             memo_->setText(QString());
-            reference_.clear();
             Settle();
-            SettleReference();
             memo_->setFocus();
             ResetPeak();
             f.times.push_back(Time([&] {
@@ -378,12 +415,6 @@ private:
                 textmodel::Units second(first);
                 memo_->viewport()->repaint();
             }));
-            if (!withReference_) continue;
-            f.reference.push_back(Time([&] {
-                reference_.paste();
-                SettleReference();
-            }));
-            DropReference();
         }
         QGuiApplication::clipboard()->clear();
         return f;
@@ -392,8 +423,18 @@ private:
     Figures CopyFigures(const QString& input, int repetitions) {
         Figures f;
         for (int i = 0; i < repetitions; ++i) {
-            memo_->setCursorPosition(0);
             QGuiApplication::clipboard()->clear();
+            if (referencePass_) {
+                reference_.setPlainText(input);
+                reference_.moveCursor(QTextCursor::Start);
+                f.reference.push_back(Time([&] {
+                    reference_.selectAll();
+                    reference_.copy();
+                }));
+                DropReference();
+                continue;
+            }
+            memo_->setCursorPosition(0);
             Settle();
             ResetPeak();
             // The handler as the button's click runs it, without the button's
@@ -402,15 +443,6 @@ private:
             f.peak = std::max(f.peak, Peak());
             QGuiApplication::clipboard()->clear();
             f.floor.push_back(Time([&] { QGuiApplication::clipboard()->setText(input); }));
-            QGuiApplication::clipboard()->clear();
-            if (!withReference_) continue;
-            reference_.setPlainText(input);
-            reference_.moveCursor(QTextCursor::Start);
-            f.reference.push_back(Time([&] {
-                reference_.selectAll();
-                reference_.copy();
-            }));
-            DropReference();
         }
         QGuiApplication::clipboard()->clear();
         return f;
@@ -542,6 +574,7 @@ private:
     // ZUDEZAREVOD_BENCH_NO_REFERENCE=1 leaves the stock text box out, for
     // quick runs and profiles.
     const bool withReference_ = qEnvironmentVariableIntValue("ZUDEZAREVOD_BENCH_NO_REFERENCE") == 0;
+    bool referencePass_ = false;  // timing the stock text box alone
     qsizetype idleKb_ = 0;
 };
 
