@@ -22,20 +22,9 @@ if [ -z "${ZUDEZAREVOD_ATSPI_INSIDE:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$program"
 fi
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-launcher=$!
-# Qt asks the session bus for the accessibility bus; make sure it answers first.
-bus_up=""
-for _ in $(seq 100); do
-  if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
-    bus_up=1
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "$bus_up" ]; then
+source "$here/atspi_bus.sh"
+if ! start_atspi_bus; then
   echo "FAIL: the accessibility bus did not start" >&2
-  kill "$launcher" 2>/dev/null || true
   exit 1
 fi
 

@@ -52,17 +52,8 @@ for _ in $(seq 100); do
 done
 [ -S "$runtime/$socket" ] || fail "weston did not start: $(cat "$runtime/weston.log")"
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-launcher=$!
-bus_up=""
-for _ in $(seq 100); do
-  if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
-    bus_up=1
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$bus_up" ] || fail "the accessibility bus did not start"
+source "$here/../accessibility/atspi_bus.sh"
+start_atspi_bus || fail "the accessibility bus did not start"
 
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   "$program" 2>"$runtime/program.err" &
