@@ -126,6 +126,8 @@ private slots:
     void replaceRangeKeepsTheCaret();
     void notifications();
     void contextMenuEntries();
+    void selectedBreaksOnly_data();
+    void selectedBreaksOnly();
 };
 
 void EditingTest::keys_data() {
@@ -521,6 +523,42 @@ void EditingTest::contextMenuEntries() {
     }
     QCOMPARE(Marks(*view), u"a|c"_s);
     menu->close();
+}
+
+// A line break shows as selected (a highlighted cell past the line's end)
+// exactly when the selection covers it: not for every line before or after.
+void EditingTest::selectedBreaksOnly_data() {
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("firstBreakShown");
+
+    QTest::newRow("selection in a later line") << 8 << 9 << false;
+    QTest::newRow("selection before the break") << 0 << 1 << false;
+    QTest::newRow("selection from a later break on") << 6 << 9 << false;
+    QTest::newRow("selection over the break") << 1 << 5 << true;
+}
+
+void EditingTest::selectedBreaksOnly() {
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(bool, firstBreakShown);
+    TextView view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setText(u"ab\r\ncd\r\nef"_s);
+    view.setSelection(std::size_t(anchor), std::size_t(position));
+    const QImage shown = view.viewport()->grab().toImage();
+    // Right of the first line's text, along its middle.
+    const QRect a = view.characterRect(1);
+    const int y = a.center().y();
+    const QColor highlight = view.palette().color(
+        view.isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    bool highlighted = false;
+    for (int x = a.right() + 2; x < a.right() + 40; ++x) {
+        highlighted = highlighted || shown.pixelColor(x, y) == highlight;
+    }
+    QCOMPARE(highlighted, firstBreakShown);
 }
 
 QTEST_MAIN(EditingTest)

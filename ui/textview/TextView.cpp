@@ -1038,12 +1038,12 @@ struct TextView::Impl {
         const auto textLength = static_cast<std::int64_t>(laid.layout->text().size());
         std::int64_t from = static_cast<std::int64_t>(selStart()) - base;
         std::int64_t to = static_cast<std::int64_t>(selEnd()) - base;
-        // The paragraph's break is selected too: shown past the last line's
-        // end.
+        // The paragraph's break, when the selection covers it, is shown
+        // selected past the last line's end.
         const bool layoutReachesEnd = base + textLength == paraEnd;
-        const std::int64_t limit =
-            textLength +
-            (layoutReachesEnd && static_cast<std::int64_t>(selEnd()) > paraEnd ? 1 : 0);
+        const bool breakSelected = static_cast<std::int64_t>(selStart()) <= paraEnd &&
+                                   static_cast<std::int64_t>(selEnd()) > paraEnd;
+        const std::int64_t limit = textLength + (layoutReachesEnd && breakSelected ? 1 : 0);
         from = std::clamp<std::int64_t>(from, 0, textLength);
         to = std::clamp<std::int64_t>(to, 0, limit);
         if (from >= to) return {};
