@@ -388,7 +388,9 @@ void EditingTest::copyAll() {
     const auto view = ShownView(Decode(u"|"_s));
     view->setText(text);
     view->copyAll();
-    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    // Line breaks leave as the platform writes them; the box keeps CR LF.
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             u"one\u00A0two\u2028three\nfour\u2029five\n"_s);
     QCOMPARE(view->selectionStart(), std::size_t{0});
     QCOMPARE(view->selectionEnd(), static_cast<std::size_t>(text.size()));
 }

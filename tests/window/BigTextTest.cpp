@@ -94,7 +94,8 @@ void BigTextTest::pasteThenEveryCommand() {
     QVERIFY(memo->text() == reversed);
 
     Click(u"Button_Copy"_s);
-    QVERIFY(QGuiApplication::clipboard()->text() == reversed);
+    // Other programs get LF line breaks; the box keeps CR LF.
+    QVERIFY(QGuiApplication::clipboard()->text() == QString(reversed).replace(u"\r\n"_s, u"\n"_s));
     QCOMPARE(memo->selectionStart(), std::size_t(0));
     QCOMPARE(memo->selectionEnd(), memo->model().size());
 }

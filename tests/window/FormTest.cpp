@@ -539,20 +539,30 @@ void FormTest::reverse() {
 
 void FormTest::copy_data() {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("wumble");  // options of a Wumble before Copy, or none
     QTest::addColumn<QString>("clipboard");
 
-    QTest::newRow("empty box leaves the clipboard") << u""_s << u"held before"_s;
-    QTest::newRow("lines joined by CR LF") << u"ab\ncd\rx\r\n"_s << u"ab\r\ncd\r\nx\r\n"_s;
-    QTest::newRow("units untouched") << u"a\u00A0b\u2028\t\uFDD1\u200D"_s + QChar(0xDC00)
+    QTest::newRow("empty box leaves the clipboard") << u""_s << u""_s << u"held before"_s;
+    // The box holds CR LF; other programs on this platform expect LF alone.
+    QTest::newRow("lines joined by LF") << u"ab\ncd\rx\r\n"_s << u""_s << u"ab\ncd\nx\n"_s;
+    // The break still counts two positions: c is at position 5, upper case.
+    QTest::newRow("alternating counts CR LF as two")
+        << u"ab\r\ncd"_s << u"Alpha Regular StartUp"_s << u"Ab\nCd"_s;
+    QTest::newRow("units untouched") << u"a\u00A0b\u2028\t\uFDD1\u200D"_s + QChar(0xDC00) << u""_s
                                      << u"a\u00A0b\u2028\t\uFDD1\u200D"_s + QChar(0xDC00);
 }
 
 void FormTest::copy() {
     QFETCH(QString, text);
+    QFETCH(QString, wumble);
     QFETCH(QString, clipboard);
     QApplication::clipboard()->setText(u"held before"_s);
     SetText(text);
     auto* memo = Child<TextView>(u"Memo_Text"_s);
+    if (!wumble.isEmpty()) {
+        Choose(wumble);
+        Click(u"Button_Wumble"_s);
+    }
 
     Click(u"Button_Copy"_s);
 

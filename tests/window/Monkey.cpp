@@ -464,7 +464,11 @@ private:
         } else if (command == u"Reverse") {
             CheckReverse(before, after);
         } else {
-            const QString expected = after.isEmpty() ? clipboardBefore : after;
+            // Other programs get LF line breaks; the box keeps CR LF.
+            const QString expected =
+                after.isEmpty()
+                    ? clipboardBefore
+                    : QString(after).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             const QString copied = QGuiApplication::clipboard()->text();
             Check(copied == expected, [&] {
                 return QStringLiteral("Copy left the clipboard wrong: ") +

@@ -10,7 +10,8 @@
 
 // Clipboard and drag data for a stretch of the text box's text. It holds the
 // units it was given (a snapshot of a big text costs nothing to take) and
-// makes the QString only when someone asks for the text, once.
+// makes the QString only when someone asks for the text, once, with its
+// line breaks as the platform writes them (LF).
 class TextMimeData : public QMimeData {
     Q_OBJECT
 public:
