@@ -90,8 +90,9 @@ Text ReverseText(const Text& text);
 
 // The same two results written into a caller's buffer of text.size() units,
 // so that a caller holding its text in a buffer of another kind makes no
-// extra copy of a big text. ChangeCaseInto's buffer may be the text's own;
-// ReverseTextInto's must not overlap the text.
+// extra copy of a big text. Either buffer may be the text's own, so that a
+// caller holding the only copy changes it in place; any other buffer must not
+// overlap the text.
 void ChangeCaseInto(std::u16string_view text, char16_t* out, const CaseChangeOptions& options,
                     RandomSource& random);
 void ReverseTextInto(std::u16string_view text, char16_t* out);

@@ -390,10 +390,40 @@ Text ReverseText(const Text& text) {
     return out;
 }
 
+namespace {
+
+// The same in the text's own buffer: every piece longer than one unit is
+// turned round where it stands, as the walk leaves it behind, and then the
+// whole span, which puts the pieces in the other order and each back in its
+// own.
+void ReverseInPlace(char16_t* text, std::size_t size) {
+    std::size_t low = 0;
+    if (In(kMayNotStart, DecodeAt(text, 0, size).property & kClassMask)) {
+        low = PieceWalk(text, 0, size).FirstPieceEnd();
+        if (low == size) return;
+    }
+    PieceWalk walk(text, low, size);
+    walk.Run([text](std::size_t start, std::size_t end) {
+        if (end - start > 1) std::reverse(text + start, text + end);
+    });
+    std::size_t high = size;
+    if (!walk.LastMayEnd() && walk.LastPieceStart() > low) {
+        high = walk.LastPieceStart();
+        std::reverse(text + high, text + size);
+    }
+    std::reverse(text + low, text + high);
+}
+
+}  // namespace
+
 void ReverseTextInto(std::u16string_view text, char16_t* dst) {
     const std::size_t size = text.size();
     const char16_t* in = text.data();
     if (size == 0) return;
+    if (dst == in) {
+        ReverseInPlace(dst, size);
+        return;
+    }
 
     // A first piece that may not start a piece stays where it is.
     std::size_t low = 0;

@@ -1,7 +1,8 @@
 // Reverse on texts drawn from code points of every Grapheme_Cluster_Break
 // class, with lone surrogates, lone CR and LF among them, or on raw units:
 // the units are kept, reversing twice gives back the text unit for unit, the
-// window's path writes the same, and the three ways of finding clusters agree.
+// window's paths (into a buffer, in place) write the same, and the three ways of finding clusters
+// agree.
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -65,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The window's path, into a buffer of exactly the text's size.
     std::vector<char16_t> buffer(text.size());
     engine::ReverseTextInto(text, buffer.data());
+    Check(std::equal(buffer.begin(), buffer.end(), once.begin(), once.end()));
+    // And in place, in the text's own buffer.
+    std::copy(text.begin(), text.end(), buffer.begin());
+    engine::ReverseTextInto(std::u16string_view(buffer.data(), buffer.size()), buffer.data());
     Check(std::equal(buffer.begin(), buffer.end(), once.begin(), once.end()));
 
     const std::vector<std::size_t> bounds = engine::GraphemeBoundaries(text);

@@ -423,6 +423,9 @@ TEST(ReverseAll, TwiceGivesBackAnyText) {
                    kEveryClass[random.NextInt(static_cast<std::int32_t>(std::size(kEveryClass)))]);
         }
         const Text once = engine::ReverseText(text);
+        Text inPlace = text;
+        engine::ReverseTextInto(inPlace, inPlace.data());
+        ASSERT_EQ(Show(inPlace), Show(once)) << "in place";
         Text sortedText = text;
         Text sortedOnce = once;
         std::sort(sortedText.begin(), sortedText.end());
@@ -466,6 +469,8 @@ TEST(ReverseAll, WellFormedTextReversesClusterForCluster) {
             expected.append(text, bounds[k - 1], bounds[k] - bounds[k - 1]);
         }
         ASSERT_EQ(Show(engine::ReverseText(text)), Show(expected)) << "round " << round;
+        engine::ReverseTextInto(text, text.data());
+        ASSERT_EQ(Show(text), Show(expected)) << "in place, round " << round;
     }
 }
 
