@@ -18,14 +18,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Offsets are those of the box's own form: a line break is the two units
-// CR LF, and the face U+1F600 is a surrogate pair.
-//   0 One two. Three 14 CR LF 16 four NBSP five SP face SP six 32 U+2029
-//  33 seven! 39 CR LF 41 CR LF 43 end 46
+// The box holds a line break as the two units CR LF; assistive technology
+// is shown it as one LF, as Qt's and GTK's own text boxes show it, so its
+// offsets count a line break as one. The face U+1F600 is a surrogate pair.
+// Offsets:
+//   0 One two. Three 14 LF 15 four NBSP five SP face SP six 31 U+2029
+//  32 seven! 38 LF 39 LF 40 end 43
 const QString kSample = u"One two. Three\r\nfour\u00A0five \U0001F600 six\u2029seven!\r\n\r\nend"_s;
+const QString kSampleLf = u"One two. Three\nfour\u00A0five \U0001F600 six\u2029seven!\n\nend"_s;
 
-//   0 abc 3 CR LF 5 def SP 9 face 11 SP ghi 15
+// Units in the box: 0 abc 3 CR LF 5 def SP 9 face 11 SP ghi 15
+// Offsets:          0 abc 3 LF 4 def SP 8 face 10 SP ghi 14
 const QString kShort = u"abc\r\ndef \U0001F600 ghi"_s;
+const QString kShortLf = u"abc\ndef \U0001F600 ghi"_s;
+
+// The offset assistive technology is given for a unit of kShort.
+int ShortOffset(std::size_t unit) { return static_cast<int>(unit >= 5 ? unit - 1 : unit); }
 
 struct Item {
     QString text;
@@ -203,7 +211,7 @@ void TextViewAccessibleTest::describesItselfAsAnEditableText() {
     QCOMPARE(face->text(QAccessible::Description), u"The text to change"_s);
 
     // The value is the whole text, and setting it sets the whole text.
-    QCOMPARE(face->text(QAccessible::Value), kShort);
+    QCOMPARE(face->text(QAccessible::Value), kShortLf);
     face->setText(QAccessible::Value, u"new\nvalue"_s);
     QCOMPARE(view_->text(), u"new\r\nvalue"_s);
 
@@ -222,12 +230,13 @@ void TextViewAccessibleTest::readsTheTextExactly_data() {
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("a line's units") << 0 << 3 << u"abc"_s;
-    QTest::newRow("across a line break") << 2 << 6 << u"c\r\nd"_s;
-    QTest::newRow("a surrogate pair") << 9 << 11 << u"\U0001F600"_s;
-    QTest::newRow("half a pair, as asked") << 10 << 12 << QString(QChar(0xDE00)) + u" "_s;
-    QTest::newRow("-1 is the end") << 12 << -1 << u"ghi"_s;
+    QTest::newRow("across a line break") << 2 << 5 << u"c\nd"_s;
+    QTest::newRow("the line break alone") << 3 << 4 << u"\n"_s;
+    QTest::newRow("a surrogate pair") << 8 << 10 << u"\U0001F600"_s;
+    QTest::newRow("half a pair, as asked") << 9 << 11 << QString(QChar(0xDE00)) + u" "_s;
+    QTest::newRow("-1 is the end") << 11 << -1 << u"ghi"_s;
     QTest::newRow("before the start") << -4 << 3 << u"abc"_s;
-    QTest::newRow("past the end") << 12 << 99 << u"ghi"_s;
+    QTest::newRow("past the end") << 11 << 99 << u"ghi"_s;
     QTest::newRow("reversed") << 6 << 2 << QString();
     QTest::newRow("empty") << 4 << 4 << QString();
 }
@@ -238,7 +247,7 @@ void TextViewAccessibleTest::readsTheTextExactly() {
     QFETCH(QString, expected);
 
     Show(kShort);
-    QCOMPARE(Text()->characterCount(), 15);
+    QCOMPARE(Text()->characterCount(), 14);
     QCOMPARE(Text()->text(start, end), expected);
 }
 
@@ -249,20 +258,23 @@ void TextViewAccessibleTest::caretAndSelectionBothWays_data() {
     QTest::addColumn<int>("anchor");
     QTest::addColumn<int>("caret");
 
-    // Before each row the selection runs from 1 to 2.
-    QTest::newRow("caret") << u"caret"_s << 7 << 0 << 7 << 7;
-    QTest::newRow("caret between CR and LF") << u"caret"_s << 4 << 0 << 3 << 3;
-    QTest::newRow("caret inside a surrogate pair") << u"caret"_s << 10 << 0 << 9 << 9;
+    // a and b are offsets as assistive technology gives them (units for the
+    // view's own call); anchor and caret are the view's units. Before each
+    // row the selection runs from 1 to 2.
+    QTest::newRow("caret") << u"caret"_s << 6 << 0 << 7 << 7;
+    QTest::newRow("caret on the line break") << u"caret"_s << 3 << 0 << 3 << 3;
+    QTest::newRow("caret after the line break") << u"caret"_s << 4 << 0 << 5 << 5;
+    QTest::newRow("caret inside a surrogate pair") << u"caret"_s << 9 << 0 << 9 << 9;
     QTest::newRow("caret before the start") << u"caret"_s << -5 << 0 << 0 << 0;
     QTest::newRow("caret past the end") << u"caret"_s << 99 << 0 << 15 << 15;
     QTest::newRow("caret at -1, the end") << u"caret"_s << -1 << 0 << 15 << 15;
-    QTest::newRow("selection forwards") << u"select"_s << 2 << 6 << 2 << 6;
-    QTest::newRow("selection backwards") << u"select"_s << 6 << 2 << 6 << 2;
-    QTest::newRow("selection ends inside pairs take them whole")
-        << u"select"_s << 4 << 10 << 3 << 11;
-    QTest::newRow("backwards, inside pairs") << u"select"_s << 10 << 4 << 11 << 3;
+    QTest::newRow("selection forwards") << u"select"_s << 2 << 5 << 2 << 6;
+    QTest::newRow("selection backwards") << u"select"_s << 5 << 2 << 6 << 2;
+    QTest::newRow("a selection's end inside a pair takes it whole")
+        << u"select"_s << 2 << 9 << 2 << 11;
+    QTest::newRow("backwards, inside a pair") << u"select"_s << 9 << 2 << 11 << 2;
     QTest::newRow("selection beyond both ends") << u"select"_s << -3 << 99 << 0 << 15;
-    QTest::newRow("an added selection replaces the one there") << u"add"_s << 5 << 8 << 5 << 8;
+    QTest::newRow("an added selection replaces the one there") << u"add"_s << 5 << 8 << 6 << 9;
     QTest::newRow("removed selection leaves the caret") << u"remove"_s << 0 << 0 << 2 << 2;
     QTest::newRow("a second selection is not kept") << u"select 1"_s << 5 << 8 << 1 << 2;
     QTest::newRow("removing a second one keeps the first") << u"remove 1"_s << 0 << 0 << 1 << 2;
@@ -299,7 +311,7 @@ void TextViewAccessibleTest::caretAndSelectionBothWays() {
 
     QCOMPARE(view_->anchorPosition(), static_cast<std::size_t>(anchor));
     QCOMPARE(view_->cursorPosition(), static_cast<std::size_t>(caret));
-    QCOMPARE(text->cursorPosition(), caret);
+    QCOMPARE(text->cursorPosition(), ShortOffset(static_cast<std::size_t>(caret)));
     int start = -1;
     int end = -1;
     text->selection(0, &start, &end);
@@ -309,9 +321,9 @@ void TextViewAccessibleTest::caretAndSelectionBothWays() {
         QCOMPARE(end, 0);
     } else {
         QCOMPARE(text->selectionCount(), 1);
-        QCOMPARE(start, std::min(anchor, caret));
-        QCOMPARE(end, std::max(anchor, caret));
-        QCOMPARE(view_->selectedText(), text->text(start, end));
+        QCOMPARE(start, ShortOffset(static_cast<std::size_t>(std::min(anchor, caret))));
+        QCOMPARE(end, ShortOffset(static_cast<std::size_t>(std::max(anchor, caret))));
+        QCOMPARE(view_->selectedText().replace(u"\r\n"_s, u"\n"_s), text->text(start, end));
     }
     text->selection(1, &start, &end);
     QCOMPARE(start, 0);
@@ -328,100 +340,95 @@ void TextViewAccessibleTest::boundaries_data() {
     QTest::addColumn<int>("end");
 
     const QString s = kSample;
+    const QString lf = kSampleLf;
     const QString face = u"\U0001F600"_s;
     const auto row = [](const char* name) { return &QTest::newRow(name); };
     using A = QAccessible;
 
     // Characters are graphemes: a line break and a surrogate pair are one.
     *row("char at the start") << s << A::CharBoundary << +At << 0 << u"O"_s << 0 << 1;
-    *row("char at a CR") << s << A::CharBoundary << +At << 14 << u"\r\n"_s << 14 << 16;
-    *row("char at an LF") << s << A::CharBoundary << +At << 15 << u"\r\n"_s << 14 << 16;
-    *row("char inside a pair") << s << A::CharBoundary << +At << 27 << face << 26 << 28;
-    *row("char U+2029") << s << A::CharBoundary << +At << 32 << u"\u2029"_s << 32 << 33;
-    *row("no char at the end") << s << A::CharBoundary << +At << 46 << QString() << 46 << 46;
-    *row("-1 is the end") << s << A::CharBoundary << +At << -1 << QString() << 46 << 46;
+    *row("char at a line break") << s << A::CharBoundary << +At << 14 << u"\n"_s << 14 << 15;
+    *row("char inside a pair") << s << A::CharBoundary << +At << 26 << face << 25 << 27;
+    *row("char U+2029") << s << A::CharBoundary << +At << 31 << u"\u2029"_s << 31 << 32;
+    *row("no char at the end") << s << A::CharBoundary << +At << 43 << QString() << 43 << 43;
+    *row("-1 is the end") << s << A::CharBoundary << +At << -1 << QString() << 43 << 43;
     *row("-2 is the caret (4)") << s << A::CharBoundary << +At << -2 << u"t"_s << 4 << 5;
     *row("char before a line's start")
-        << s << A::CharBoundary << +Before << 16 << u"\r\n"_s << 14 << 16;
-    *row("char before a pair's end") << s << A::CharBoundary << +Before << 28 << face << 26 << 28;
-    *row("char before the end") << s << A::CharBoundary << +Before << 46 << u"d"_s << 45 << 46;
+        << s << A::CharBoundary << +Before << 15 << u"\n"_s << 14 << 15;
+    *row("char before a pair's end") << s << A::CharBoundary << +Before << 27 << face << 25 << 27;
+    *row("char before the end") << s << A::CharBoundary << +Before << 43 << u"d"_s << 42 << 43;
     *row("nothing before the start")
         << s << A::CharBoundary << +Before << 0 << QString() << -1 << -1;
-    *row("char after a pair") << s << A::CharBoundary << +After << 26 << u" "_s << 28 << 29;
+    *row("char after a pair") << s << A::CharBoundary << +After << 25 << u" "_s << 27 << 28;
     *row("nothing after the last char")
-        << s << A::CharBoundary << +After << 45 << QString() << -1 << -1;
+        << s << A::CharBoundary << +After << 42 << QString() << -1 << -1;
 
     // Words, and what lies between them, as one item each.
     *row("word") << s << A::WordBoundary << +At << 1 << u"One"_s << 0 << 3;
     *row("word at its end is the space") << s << A::WordBoundary << +At << 3 << u" "_s << 3 << 4;
     *row("punctuation and space") << s << A::WordBoundary << +At << 8 << u". "_s << 7 << 9;
-    *row("word, the line break") << s << A::WordBoundary << +At << 14 << u"\r\n"_s << 14 << 16;
-    *row("word, NBSP") << s << A::WordBoundary << +At << 20 << u"\u00A0"_s << 20 << 21;
-    *row("word, around the face") << s << A::WordBoundary << +At << 27 << u" "_s + face + u" "_s
-                                  << 25 << 29;
-    *row("word, U+2029") << s << A::WordBoundary << +At << 32 << u"\u2029"_s << 32 << 33;
+    *row("word, the line break") << s << A::WordBoundary << +At << 14 << u"\n"_s << 14 << 15;
+    *row("word, NBSP") << s << A::WordBoundary << +At << 19 << u"\u00A0"_s << 19 << 20;
+    *row("word, around the face") << s << A::WordBoundary << +At << 26 << u" "_s + face + u" "_s
+                                  << 24 << 28;
+    *row("word, U+2029") << s << A::WordBoundary << +At << 31 << u"\u2029"_s << 31 << 32;
     *row("word, two breaks after punctuation")
-        << s << A::WordBoundary << +At << 40 << u"!\r\n\r\n"_s << 38 << 43;
+        << s << A::WordBoundary << +At << 38 << u"!\n\n"_s << 37 << 40;
     *row("word at the end is the last")
-        << s << A::WordBoundary << +At << 46 << u"end"_s << 43 << 46;
+        << s << A::WordBoundary << +At << 43 << u"end"_s << 40 << 43;
     *row("word before") << s << A::WordBoundary << +Before << 5 << u" "_s << 3 << 4;
     *row("word before a line's first")
-        << s << A::WordBoundary << +Before << 17 << u"\r\n"_s << 14 << 16;
-    *row("word after") << s << A::WordBoundary << +After << 10 << u"\r\n"_s << 14 << 16;
-    *row("no word after the last") << s << A::WordBoundary << +After << 44 << QString() << -1 << -1;
+        << s << A::WordBoundary << +Before << 16 << u"\n"_s << 14 << 15;
+    *row("word after") << s << A::WordBoundary << +After << 10 << u"\n"_s << 14 << 15;
+    *row("no word after the last") << s << A::WordBoundary << +After << 41 << QString() << -1 << -1;
 
     // Sentences end at a line break and at U+2029.
     *row("sentence") << s << A::SentenceBoundary << +At << 0 << u"One two. "_s << 0 << 9;
-    *row("sentence to the break") << s << A::SentenceBoundary << +At << 12 << u"Three\r\n"_s << 9
-                                  << 16;
-    *row("sentence to U+2029") << s << A::SentenceBoundary << +At << 20
-                               << u"four\u00A0five "_s + face + u" six\u2029"_s << 16 << 33;
-    *row("sentence, an empty line")
-        << s << A::SentenceBoundary << +At << 42 << u"\r\n"_s << 41 << 43;
-    *row("sentence at the end") << s << A::SentenceBoundary << +At << 46 << u"end"_s << 43 << 46;
-    *row("sentence before") << s << A::SentenceBoundary << +Before << 20 << u"Three\r\n"_s << 9
-                            << 16;
-    *row("sentence after") << s << A::SentenceBoundary << +After << 20 << u"seven!\r\n"_s << 33
-                           << 41;
+    *row("sentence to the break") << s << A::SentenceBoundary << +At << 12 << u"Three\n"_s << 9
+                                  << 15;
+    *row("sentence to U+2029") << s << A::SentenceBoundary << +At << 19
+                               << u"four\u00A0five "_s + face + u" six\u2029"_s << 15 << 32;
+    *row("sentence, an empty line") << s << A::SentenceBoundary << +At << 39 << u"\n"_s << 39 << 40;
+    *row("sentence at the end") << s << A::SentenceBoundary << +At << 43 << u"end"_s << 40 << 43;
+    *row("sentence before") << s << A::SentenceBoundary << +Before << 19 << u"Three\n"_s << 9 << 15;
+    *row("sentence after") << s << A::SentenceBoundary << +After << 19 << u"seven!\n"_s << 32 << 39;
 
     // Lines as laid out (here nothing wraps); U+2029 breaks a line.
-    *row("line") << s << A::LineBoundary << +At << 5 << u"One two. Three\r\n"_s << 0 << 16;
-    *row("line at its LF") << s << A::LineBoundary << +At << 15 << u"One two. Three\r\n"_s << 0
-                           << 16;
-    *row("line to U+2029") << s << A::LineBoundary << +At << 20
-                           << u"four\u00A0five "_s + face + u" six\u2029"_s << 16 << 33;
-    *row("line after U+2029") << s << A::LineBoundary << +At << 33 << u"seven!\r\n"_s << 33 << 41;
-    *row("an empty line") << s << A::LineBoundary << +At << 41 << u"\r\n"_s << 41 << 43;
-    *row("line at the end") << s << A::LineBoundary << +At << 46 << u"end"_s << 43 << 46;
-    *row("line before") << s << A::LineBoundary << +Before << 16 << u"One two. Three\r\n"_s << 0
-                        << 16;
-    *row("line after") << s << A::LineBoundary << +After << 20 << u"seven!\r\n"_s << 33 << 41;
-    *row("no line after the last") << s << A::LineBoundary << +After << 43 << QString() << -1 << -1;
+    *row("line") << s << A::LineBoundary << +At << 5 << u"One two. Three\n"_s << 0 << 15;
+    *row("line to U+2029") << s << A::LineBoundary << +At << 19
+                           << u"four\u00A0five "_s + face + u" six\u2029"_s << 15 << 32;
+    *row("line after U+2029") << s << A::LineBoundary << +At << 32 << u"seven!\n"_s << 32 << 39;
+    *row("an empty line") << s << A::LineBoundary << +At << 39 << u"\n"_s << 39 << 40;
+    *row("line at the end") << s << A::LineBoundary << +At << 43 << u"end"_s << 40 << 43;
+    *row("line before") << s << A::LineBoundary << +Before << 15 << u"One two. Three\n"_s << 0
+                        << 15;
+    *row("line after") << s << A::LineBoundary << +After << 19 << u"seven!\n"_s << 32 << 39;
+    *row("no line after the last") << s << A::LineBoundary << +After << 40 << QString() << -1 << -1;
 
     // Paragraphs are the text's lines, U+2029 and all.
-    *row("paragraph") << s << A::ParagraphBoundary << +At << 20
-                      << u"four\u00A0five "_s + face + u" six\u2029seven!\r\n"_s << 16 << 41;
-    *row("an empty paragraph") << s << A::ParagraphBoundary << +At << 41 << u"\r\n"_s << 41 << 43;
-    *row("paragraph before") << s << A::ParagraphBoundary << +Before << 16
-                             << u"One two. Three\r\n"_s << 0 << 16;
+    *row("paragraph") << s << A::ParagraphBoundary << +At << 19
+                      << u"four\u00A0five "_s + face + u" six\u2029seven!\n"_s << 15 << 39;
+    *row("an empty paragraph") << s << A::ParagraphBoundary << +At << 39 << u"\n"_s << 39 << 40;
+    *row("paragraph before") << s << A::ParagraphBoundary << +Before << 15 << u"One two. Three\n"_s
+                             << 0 << 15;
     *row("paragraph after") << s << A::ParagraphBoundary << +After << 0
-                            << u"four\u00A0five "_s + face + u" six\u2029seven!\r\n"_s << 16 << 41;
-    *row("last paragraph") << s << A::ParagraphBoundary << +At << 46 << u"end"_s << 43 << 46;
+                            << u"four\u00A0five "_s + face + u" six\u2029seven!\n"_s << 15 << 39;
+    *row("last paragraph") << s << A::ParagraphBoundary << +At << 43 << u"end"_s << 40 << 43;
 
-    *row("the whole text") << s << A::NoBoundary << +At << 10 << s << 0 << 46;
+    *row("the whole text") << s << A::NoBoundary << +At << 10 << lf << 0 << 43;
     *row("nothing before the whole")
         << s << A::NoBoundary << +Before << 10 << QString() << -1 << -1;
     *row("nothing after the whole") << s << A::NoBoundary << +After << 10 << QString() << -1 << -1;
 
     // A text that ends with a line break ends with an empty line.
     const QString broken = u"ab\r\n"_s;
-    *row("line ending in a break") << broken << A::LineBoundary << +At << 1 << broken << 0 << 4;
-    *row("the empty last line") << broken << A::LineBoundary << +After << 1 << QString() << 4 << 4;
-    *row("the empty last line, at") << broken << A::LineBoundary << +At << 4 << QString() << 4 << 4;
+    *row("line ending in a break") << broken << A::LineBoundary << +At << 1 << u"ab\n"_s << 0 << 3;
+    *row("the empty last line") << broken << A::LineBoundary << +After << 1 << QString() << 3 << 3;
+    *row("the empty last line, at") << broken << A::LineBoundary << +At << 3 << QString() << 3 << 3;
     *row("before the empty last line")
-        << broken << A::LineBoundary << +Before << 4 << broken << 0 << 4;
+        << broken << A::LineBoundary << +Before << 3 << u"ab\n"_s << 0 << 3;
     *row("the empty last paragraph")
-        << broken << A::ParagraphBoundary << +After << 0 << QString() << 4 << 4;
+        << broken << A::ParagraphBoundary << +After << 0 << QString() << 3 << 3;
 
     *row("empty text, char") << QString() << A::CharBoundary << +At << 0 << QString() << 0 << 0;
     *row("empty text, word") << QString() << A::WordBoundary << +At << 0 << QString() << 0 << 0;
@@ -431,9 +438,9 @@ void TextViewAccessibleTest::boundaries_data() {
 
     *row("before the start is no offset")
         << s << A::WordBoundary << +At << -5 << QString() << -1 << -1;
-    *row("past the end is no offset") << s << A::CharBoundary << +At << 47 << QString() << -1 << -1;
+    *row("past the end is no offset") << s << A::CharBoundary << +At << 44 << QString() << -1 << -1;
     *row("past the end, line before")
-        << s << A::LineBoundary << +Before << 100 << QString() << -1 << -1;
+        << s << A::LineBoundary << +Before << 97 << QString() << -1 << -1;
 }
 
 void TextViewAccessibleTest::boundaries() {
@@ -487,7 +494,7 @@ void TextViewAccessibleTest::itemsFollowOneAnother() {
     }
     QString joined;
     for (const Item& item : forwards) joined += item.text;
-    QCOMPARE(joined, text);
+    QCOMPARE(joined, text.replace(u"\r\n"_s, u"\n"_s));
 
     Item last = Ask(face, At, type, size);
     if (last.start == last.end) last = Ask(face, Before, type, size);
@@ -537,6 +544,8 @@ void TextViewAccessibleTest::longParagraphAnsweredFromAWindow() {
     }
     Show(text);
     QAccessibleTextInterface* face = Text();
+    // Offsets count a line break as one.
+    text.replace(u"\r\n"_s, u"\n"_s);
 
     const struct {
         QAccessible::TextBoundaryType type;
@@ -574,8 +583,8 @@ void TextViewAccessibleTest::longParagraphAnsweredFromAWindow() {
     }
 }
 
-// An item longer than the window is cut at the window's edge, never wrong:
-// a piece of it around the offset.
+// A word or a sentence far longer than a screen is read whole, whichever
+// of its characters is asked about.
 void TextViewAccessibleTest::wordLongerThanTheWindow() {
     const QString word(10000, u'x');
     const QString text = u"start "_s + word + u" end."_s;
@@ -585,10 +594,8 @@ void TextViewAccessibleTest::wordLongerThanTheWindow() {
         for (const int offset : {6, 3000, 5006, 10005}) {
             const Item item = Ask(face, At, type, offset);
             QVERIFY(Consistent(face, item));
-            QVERIFY(item.start <= offset && offset < item.end);
-            if (type == QAccessible::WordBoundary) {
-                QVERIFY(item.start >= 6 && item.end <= 10006);
-            }
+            QCOMPARE(item.start, type == QAccessible::WordBoundary ? 6 : 0);
+            QCOMPARE(item.end, type == QAccessible::WordBoundary ? 10006 : 10011);
         }
     }
     QCOMPARE(Ask(face, At, QAccessible::CharBoundary, 5000).text, u"x"_s);
@@ -600,7 +607,7 @@ void TextViewAccessibleTest::characterGeometryRoundTrip() {
     Show(kSample);
     QAccessibleTextInterface* face = Text();
     const QRect screen(view_->viewport()->mapToGlobal(QPoint(0, 0)), view_->viewport()->size());
-    for (const int offset : {0, 1, 4, 12, 16, 20, 26, 29, 33, 38, 43, 45}) {
+    for (const int offset : {0, 1, 4, 12, 15, 19, 25, 28, 32, 37, 40, 42}) {
         const QRect rect = face->characterRect(offset);
         QVERIFY2(screen.contains(rect.center()), qPrintable(QString::number(offset)));
         QCOMPARE(face->offsetAtPoint(rect.center()), offset);
@@ -611,8 +618,8 @@ void TextViewAccessibleTest::characterGeometryRoundTrip() {
         }
     }
     // Lines go down the screen.
-    QVERIFY(face->characterRect(16).top() > face->characterRect(0).top());
-    QVERIFY(face->characterRect(33).top() > face->characterRect(16).top());
+    QVERIFY(face->characterRect(15).top() > face->characterRect(0).top());
+    QVERIFY(face->characterRect(32).top() > face->characterRect(15).top());
 
     QVERIFY(face->characterRect(-3).isNull());
     QVERIFY(face->characterRect(47).isNull());
@@ -627,8 +634,10 @@ void TextViewAccessibleTest::scrollsASubstringIntoView() {
     view_->setCursorPosition(0);
     QAccessibleTextInterface* face = Text();
     const QRect screen(view_->viewport()->mapToGlobal(QPoint(0, 0)), view_->viewport()->size());
+    // Offsets count a line break as one.
+    text.replace(u"\r\n"_s, u"\n"_s);
     for (const int line : {300, 399, 120, 0}) {
-        const int start = static_cast<int>(text.indexOf(u"line %1\r"_s.arg(line)));
+        const int start = static_cast<int>(text.indexOf(u"line %1\n"_s.arg(line)));
         face->scrollToSubstring(start, start + 4);
         QVERIFY2(screen.contains(face->characterRect(start).center()),
                  qPrintable(u"line %1"_s.arg(line)));
@@ -642,7 +651,7 @@ void TextViewAccessibleTest::attributesAreTheBoxFont() {
     int end = -2;
     const QString attributes = Text()->attributes(5, &start, &end);
     QCOMPARE(start, 0);
-    QCOMPARE(end, 15);
+    QCOMPARE(end, 14);
     const QFontInfo font(view_->font());
     QVERIFY2(attributes.contains(u"font-family:\"%1\";"_s.arg(font.family())),
              qPrintable(attributes));
@@ -669,24 +678,24 @@ void TextViewAccessibleTest::editsAreSingleUndoSteps_data() {
 
     const QString face = u"\U0001F600"_s;
     const QString tail = u" "_s + face + u" ghi"_s;  // from 8 on
-    // kShort: 0 abc 3 CR LF 5 def SP 9 face 11 SP ghi 15
+    // start and end are offsets, caretBefore and caretAfter the view's units.
     QTest::newRow("insert before the caret moves it on")
         << u"insert"_s << 1 << 0 << u"XY"_s << 6 << u"aXYbc\r\ndef"_s + tail << 8 << 1;
     QTest::newRow("insert at the caret puts it after the text")
         << u"insert"_s << 1 << 0 << u"XY"_s << 1 << u"aXYbc\r\ndef"_s + tail << 3 << 1;
     QTest::newRow("insert after the caret")
-        << u"insert"_s << 12 << 0 << u"Z"_s << 2 << u"abc\r\ndef "_s + face + u" Zghi"_s << 2 << 1;
+        << u"insert"_s << 11 << 0 << u"Z"_s << 2 << u"abc\r\ndef "_s + face + u" Zghi"_s << 2 << 1;
     QTest::newRow("insert at -1 appends")
         << u"insert"_s << -1 << 0 << u"!"_s << 0 << kShort + u"!"_s << 0 << 1;
     QTest::newRow("insert past the end appends")
         << u"insert"_s << 99 << 0 << u"!"_s << 0 << kShort + u"!"_s << 0 << 1;
     QTest::newRow("insert before the start goes first")
         << u"insert"_s << -9 << 0 << u"!"_s << 15 << u"!"_s + kShort << 16 << 1;
-    QTest::newRow("insert between CR and LF goes before the break")
-        << u"insert"_s << 4 << 0 << u"X"_s << 0 << u"abcX\r\ndef"_s + tail << 0 << 1;
+    QTest::newRow("insert at the line break goes before it")
+        << u"insert"_s << 3 << 0 << u"X"_s << 0 << u"abcX\r\ndef"_s + tail << 0 << 1;
     QTest::newRow("insert inside a pair goes before it")
-        << u"insert"_s << 10 << 0 << u"X"_s << 0 << u"abc\r\ndef X"_s + face + u" ghi"_s << 0 << 1;
-    QTest::newRow("inserted breaks become CR LF") << u"insert"_s << 8 << 0 << u"1\n2\r3"_s << 0
+        << u"insert"_s << 9 << 0 << u"X"_s << 0 << u"abc\r\ndef X"_s + face + u" ghi"_s << 0 << 1;
+    QTest::newRow("inserted breaks become CR LF") << u"insert"_s << 7 << 0 << u"1\n2\r3"_s << 0
                                                   << u"abc\r\ndef1\r\n2\r\n3"_s + tail << 0 << 1;
     QTest::newRow("inserted U+2029 and U+FDD0 stay")
         << u"insert"_s << 3 << 0 << u"\u2029\uFDD0"_s << 0 << u"abc\u2029\uFDD0\r\ndef"_s + tail
@@ -694,29 +703,29 @@ void TextViewAccessibleTest::editsAreSingleUndoSteps_data() {
     QTest::newRow("inserting only NULs changes nothing")
         << u"insert"_s << 3 << 0 << QString(2, QChar(0)) << 2 << kShort << 2 << 0;
     QTest::newRow("delete a range")
-        << u"delete"_s << 5 << 8 << QString() << 14 << u"abc\r\n"_s + tail << 11 << 1;
+        << u"delete"_s << 4 << 7 << QString() << 14 << u"abc\r\n"_s + tail << 11 << 1;
     QTest::newRow("delete a reversed range")
-        << u"delete"_s << 8 << 5 << QString() << 14 << u"abc\r\n"_s + tail << 11 << 1;
+        << u"delete"_s << 7 << 4 << QString() << 14 << u"abc\r\n"_s + tail << 11 << 1;
     QTest::newRow("a caret inside a deleted range goes to its start")
-        << u"delete"_s << 5 << 8 << QString() << 6 << u"abc\r\n"_s + tail << 5 << 1;
-    QTest::newRow("delete up to an LF takes the whole break")
+        << u"delete"_s << 4 << 7 << QString() << 6 << u"abc\r\n"_s + tail << 5 << 1;
+    QTest::newRow("delete across the line break")
         << u"delete"_s << 2 << 4 << QString() << 0 << u"abdef"_s + tail << 0 << 1;
     QTest::newRow("delete half a pair takes all of it")
-        << u"delete"_s << 10 << 11 << QString() << 0 << u"abc\r\ndef  ghi"_s << 0 << 1;
+        << u"delete"_s << 9 << 10 << QString() << 0 << u"abc\r\ndef  ghi"_s << 0 << 1;
     QTest::newRow("delete an empty range changes nothing")
         << u"delete"_s << 3 << 3 << QString() << 2 << kShort << 2 << 0;
     QTest::newRow("delete beyond both ends empties the text")
         << u"delete"_s << -7 << 99 << QString() << 6 << QString() << 0 << 1;
-    QTest::newRow("replace a word") << u"replace"_s << 12 << 15 << u"world"_s << 13
+    QTest::newRow("replace a word") << u"replace"_s << 11 << 14 << u"world"_s << 13
                                     << u"abc\r\ndef "_s + face + u" world"_s << 17 << 1;
     QTest::newRow("replace across the break")
-        << u"replace"_s << 2 << 6 << u"-"_s << 0 << u"ab-ef"_s + tail << 0 << 1;
+        << u"replace"_s << 2 << 5 << u"-"_s << 0 << u"ab-ef"_s + tail << 0 << 1;
     QTest::newRow("replace with nothing deletes")
         << u"replace"_s << 0 << 3 << QString() << 0 << u"\r\ndef"_s + tail << 0 << 1;
     QTest::newRow("replace the whole text")
-        << u"replace"_s << 0 << 15 << u"new\nline"_s << 2 << u"new\r\nline"_s << 2 << 1;
+        << u"replace"_s << 0 << 14 << u"new\nline"_s << 2 << u"new\r\nline"_s << 2 << 1;
     QTest::newRow("replace the whole text by itself changes nothing")
-        << u"replace"_s << 0 << 15 << kShort << 7 << kShort << 7 << 0;
+        << u"replace"_s << 0 << 14 << kShortLf << 7 << kShort << 7 << 0;
 }
 
 // Each edit through the interface is one step that Undo takes back whole,
@@ -743,7 +752,7 @@ void TextViewAccessibleTest::editsAreSingleUndoSteps() {
         edit->replaceText(start, end, given);
     }
     QCOMPARE(view_->text(), expected);
-    QCOMPARE(Text()->characterCount(), expected.size());
+    QCOMPARE(Text()->characterCount(), QString(expected).replace(u"\r\n"_s, u"\n"_s).size());
     QCOMPARE(view_->cursorPosition(), static_cast<std::size_t>(caretAfter));
     QVERIFY(!view_->hasSelection());
     QCOMPARE(view_->historySteps(), stepsBefore + static_cast<std::size_t>(steps));
@@ -819,8 +828,8 @@ void TextViewAccessibleTest::viewReportsChangesWhileActive() {
 
     HeardEvents().clear();
     edit->insertText(-1, u"\nagain"_s);
-    QVERIFY2(heard(QAccessible::TextInserted, 11, u"\r\nagain"_s, QString()), qPrintable(dump()));
-    QCOMPARE(text->text(11, 18), u"\r\nagain"_s);
+    QVERIFY2(heard(QAccessible::TextInserted, 11, u"\nagain"_s, QString()), qPrintable(dump()));
+    QCOMPARE(text->text(11, 17), u"\nagain"_s);
 
     HeardEvents().clear();
     text->setCursorPosition(3);
@@ -835,11 +844,17 @@ void TextViewAccessibleTest::viewReportsChangesWhileActive() {
     });
     QVERIFY2(selected, qPrintable(dump()));
     QVERIFY2(heard(QAccessible::TextCaretMoved, 6, QString(), QString()), qPrintable(dump()));
+    // The caret first, as Qt's own text boxes tell it.
+    const auto first = std::find_if(HeardEvents().begin(), HeardEvents().end(), [](auto& h) {
+        return h.type == QAccessible::TextCaretMoved || h.type == QAccessible::TextSelectionChanged;
+    });
+    QVERIFY2(first != HeardEvents().end() && first->type == QAccessible::TextCaretMoved,
+             qPrintable(dump()));
 
     HeardEvents().clear();
     text->setCursorPosition(3);
     QTest::keyClick(view_.get(), 'Z');
-    QCOMPARE(text->text(0, -1), u"ellZo, world\r\nagain"_s);
+    QCOMPARE(text->text(0, -1), u"ellZo, world\nagain"_s);
     QVERIFY2(heard(QAccessible::TextInserted, 3, u"Z"_s, QString()), qPrintable(dump()));
     QVERIFY2(heard(QAccessible::TextCaretMoved, 4, QString(), QString()), qPrintable(dump()));
 
@@ -850,8 +865,10 @@ void TextViewAccessibleTest::viewReportsChangesWhileActive() {
 
     HeardEvents().clear();
     QTest::keyClick(view_.get(), Qt::Key_Return);
-    QVERIFY2(heard(QAccessible::TextInserted, 3, u"\r\n"_s, QString()), qPrintable(dump()));
-    QVERIFY2(heard(QAccessible::TextCaretMoved, 5, QString(), QString()), qPrintable(dump()));
+    // A line break is one LF, and the caret is on the new line right after it.
+    QVERIFY2(heard(QAccessible::TextInserted, 3, u"\n"_s, QString()), qPrintable(dump()));
+    QVERIFY2(heard(QAccessible::TextCaretMoved, 4, QString(), QString()), qPrintable(dump()));
+    QCOMPARE(text->text(3, 4), u"\n"_s);
 }
 
 QTEST_MAIN(TextViewAccessibleTest)

@@ -129,13 +129,14 @@ def main():
     wait_for("the text", content, "ello, world")
     heard.expect(DELETED, 0, 1, "h")
 
-    # A line break is two units, in the text and in the events alike.
+    # A line break is one LF, in the text and in the events alike, as in
+    # Qt's and GTK's own text boxes.
     heard.clear()
     editable.insertText(11, "\nsecond line", 12)
-    wait_for("the text", content, "ello, world\r\nsecond line")
-    heard.expect(INSERTED, 11, 13, "\r\nsecond line")
-    if text.characterCount != 24:
-        fail("the text counts %d units, expected 24" % text.characterCount)
+    wait_for("the text", content, "ello, world\nsecond line")
+    heard.expect(INSERTED, 11, 12, "\nsecond line")
+    if text.characterCount != 23:
+        fail("the text counts %d characters, expected 23" % text.characterCount)
     print("written:", repr(content()))
 
     # The caret and the selection through the text interface.
@@ -163,7 +164,7 @@ def main():
     if tuple(word) != ("ello", 0, 4):
         fail("the word at 1 is %r" % (word,))
     line = text.getTextAtOffset(15, pyatspi.TEXT_BOUNDARY_LINE_START)
-    if tuple(line) != ("second line", 13, 24):
+    if tuple(line) != ("second line", 12, 23):
         fail("the line at 15 is %r" % (line,))
     x, y, width, height = text.getCharacterExtents(14, pyatspi.DESKTOP_COORDS)
     if width <= 0 or height <= 0:
@@ -174,8 +175,8 @@ def main():
 
     # Keys typed on the keyboard are heard like any other edit.
     heard.clear()
-    text.setCaretOffset(24)
-    wait_for("the caret", lambda: text.caretOffset, 24)
+    text.setCaretOffset(23)
+    wait_for("the caret", lambda: text.caretOffset, 23)
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
                             "^%s$" % CAPTION], capture_output=True, text=True, timeout=30)
     ids = found.stdout.split()
@@ -184,21 +185,21 @@ def main():
     xdotool("windowfocus", "--sync", ids[0])
     heard.clear()
     xdotool("type", "--delay", "50", "Z")
-    wait_for("the text", content, "ello, world\r\nsecond lineZ")
-    heard.expect(INSERTED, 24, 1, "Z")
-    heard.expect(CARET, 25)
-
-    heard.clear()
-    xdotool("key", "BackSpace")
-    wait_for("the text", content, "ello, world\r\nsecond line")
-    heard.expect(DELETED, 24, 1, "Z")
+    wait_for("the text", content, "ello, world\nsecond lineZ")
+    heard.expect(INSERTED, 23, 1, "Z")
     heard.expect(CARET, 24)
 
     heard.clear()
+    xdotool("key", "BackSpace")
+    wait_for("the text", content, "ello, world\nsecond line")
+    heard.expect(DELETED, 23, 1, "Z")
+    heard.expect(CARET, 23)
+
+    heard.clear()
     xdotool("key", "Return")
-    wait_for("the text", content, "ello, world\r\nsecond line\r\n")
-    heard.expect(INSERTED, 24, 2, "\r\n")
-    heard.expect(CARET, 26)
+    wait_for("the text", content, "ello, world\nsecond line\n")
+    heard.expect(INSERTED, 23, 1, "\n")
+    heard.expect(CARET, 24)
     print("typed and heard:", repr(content()))
 
     # A whole new text is heard as the old one going and the new one coming;
@@ -206,7 +207,7 @@ def main():
     heard.clear()
     editable.setTextContents("new\u2029text")
     wait_for("the text", content, "new\u2029text")
-    heard.expect(DELETED, 0, 26, "ello, world\r\nsecond line\r\n")
+    heard.expect(DELETED, 0, 24, "ello, world\nsecond line\n")
     heard.expect(INSERTED, 0, 8, "new\u2029text")
     print("all checks passed")
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "KeyInput.h"
+#include "LfText.h"
 #include "LinePainter.h"
 #include "TextMimeData.h"
 #include "TextViewAccessible.h"
@@ -271,6 +272,11 @@ struct TextView::Impl {
     [[nodiscard]] QString slice(std::size_t start, std::size_t end) const {
         return ToQString(model.Substr(start, end - start));
     }
+    // Positions and text as assistive technology is told them.
+    [[nodiscard]] int offset(std::size_t pos) const { return ToInt(ToLfOffset(model, pos)); }
+    [[nodiscard]] QString accessibleSlice(std::size_t start, std::size_t end) const {
+        return LfSlice(model, start, end);
+    }
 
     // --- Scrolling -----------------------------------------------------------
     void scrollBy(std::int64_t dy) {
@@ -315,18 +321,20 @@ struct TextView::Impl {
         if (!typing) model.BreakTypingGroup();
         restartBlink();
         q->viewport()->update();
+        // The caret first, as Qt's own text boxes tell it: a screen reader
+        // reads what the caret moved over by the selection it then hears of.
+        if (moved && QAccessible::isActive()) {
+            QAccessibleTextCursorEvent event(q, offset(selection.position));
+            QAccessible::updateAccessibility(&event);
+        }
         if (selectionChanged) {
             updatePrimarySelection();
             if (QAccessible::isActive()) {
-                QAccessibleTextSelectionEvent event(q, ToInt(selection.start()),
-                                                    ToInt(selection.end()));
-                event.setCursorPosition(ToInt(selection.position));
+                QAccessibleTextSelectionEvent event(q, offset(selection.start()),
+                                                    offset(selection.end()));
+                event.setCursorPosition(offset(selection.position));
                 QAccessible::updateAccessibility(&event);
             }
-        }
-        if (moved && QAccessible::isActive()) {
-            QAccessibleTextCursorEvent event(q, ToInt(selection.position));
-            QAccessible::updateAccessibility(&event);
         }
         if (moved || selectionChanged) {
             if (q->hasFocus()) q->updateMicroFocus();
@@ -361,19 +369,23 @@ struct TextView::Impl {
         if (QAccessible::isActive()) {
             if (change.whole) {
                 QAccessibleTextUpdateEvent event(q, 0, removedText.value_or(QString()),
-                                                 ToQString(model.Text()));
+                                                 WithLfLineBreaks(model.Text()));
                 QAccessible::updateAccessibility(&event);
             } else {
-                const QString inserted = slice(change.position, change.position + change.inserted);
+                // The text before the change is the same before and after
+                // it, and so is the change's offset.
+                const int at = offset(change.position);
+                const QString inserted =
+                    accessibleSlice(change.position, change.position + change.inserted);
                 const QString removed = removedText.value_or(QString());
                 if (change.removed > 0 && change.inserted > 0) {
-                    QAccessibleTextUpdateEvent event(q, ToInt(change.position), removed, inserted);
+                    QAccessibleTextUpdateEvent event(q, at, removed, inserted);
                     QAccessible::updateAccessibility(&event);
                 } else if (change.removed > 0) {
-                    QAccessibleTextRemoveEvent event(q, ToInt(change.position), removed);
+                    QAccessibleTextRemoveEvent event(q, at, removed);
                     QAccessible::updateAccessibility(&event);
                 } else {
-                    QAccessibleTextInsertEvent event(q, ToInt(change.position), inserted);
+                    QAccessibleTextInsertEvent event(q, at, inserted);
                     QAccessible::updateAccessibility(&event);
                 }
             }
@@ -394,7 +406,7 @@ struct TextView::Impl {
             const std::size_t count = e.end - e.start;
             typing = e.kind != EditKind::Other;
             std::optional<QString> removedText;
-            if (QAccessible::isActive()) removedText = slice(e.start, e.end);
+            if (QAccessible::isActive()) removedText = accessibleSlice(e.start, e.end);
             const Change change = model.Replace(e.start, count, e.text, e.kind, clock.elapsed());
             changed = change.removed != 0 || change.inserted != 0;
             if (changed) {
@@ -427,7 +439,7 @@ struct TextView::Impl {
         emit q->textChanged();
         if (moved) {
             if (QAccessible::isActive()) {
-                QAccessibleTextCursorEvent event(q, ToInt(selection.position));
+                QAccessibleTextCursorEvent event(q, offset(selection.position));
                 QAccessible::updateAccessibility(&event);
             }
             emit q->cursorPositionChanged();
@@ -438,7 +450,7 @@ struct TextView::Impl {
 
     std::optional<QString> textForAccessibility() const {
         if (!QAccessible::isActive()) return std::nullopt;
-        return ToQString(model.Text());
+        return WithLfLineBreaks(model.Text());
     }
 
     void replaceWhole(const std::function<Change()>& change) {
@@ -450,17 +462,17 @@ struct TextView::Impl {
 
     void stepHistory(bool back) {
         if (back ? !model.CanUndo() : !model.CanRedo()) return;
-        std::optional<std::shared_ptr<const textmodel::Units>> before;
-        if (QAccessible::isActive()) before = model.Snapshot();
+        // What the step will take out is read before it goes, without a
+        // snapshot: one would make the step copy the whole text.
+        std::optional<QString> removed;
+        if (QAccessible::isActive()) {
+            const Change next = back ? model.NextUndo() : model.NextRedo();
+            const std::size_t start = next.whole ? 0 : next.position;
+            const std::size_t count = next.whole ? model.size() : next.removed;
+            removed = accessibleSlice(start, start + count);
+        }
         const Change change = back ? model.Undo() : model.Redo();
         if (change.removed == 0 && change.inserted == 0 && !change.whole) return;
-        std::optional<QString> removed;
-        if (before) {
-            const textmodel::Units& units = **before;
-            const std::size_t start = change.whole ? 0 : change.position;
-            const std::size_t count = change.whole ? units.size() : change.removed;
-            removed = ToQString(std::u16string_view(units).substr(start, count));
-        }
         if (change.whole) {
             afterWholeChange(change, std::move(removed));
         } else {
@@ -798,6 +810,10 @@ void TextView::replaceText(textmodel::Units&& text) {
 
 void TextView::replaceText(std::shared_ptr<const textmodel::Units> text) {
     d_->replaceWhole([this, &text] { return d_->model.ReplaceAll(std::move(text)); });
+}
+
+void TextView::applyInvolution(textmodel::Involution change) {
+    d_->replaceWhole([this, change] { return d_->model.ApplyInvolution(change); });
 }
 
 std::size_t TextView::cursorPosition() const { return d_->selection.position; }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "LfText.h"
 #include "edit/Boundaries.h"
 
 namespace {
@@ -68,8 +69,8 @@ public:
         *endOffset = 0;
         const Selection selection = text_->selection();
         if (selectionIndex != 0 || selection.empty()) return;
-        *startOffset = ToInt(selection.start());
-        *endOffset = ToInt(selection.end());
+        *startOffset = Offset(selection.start());
+        *endOffset = Offset(selection.end());
     }
 
     int selectionCount() const override { return text_->selection().empty() ? 0 : 1; }
@@ -102,7 +103,7 @@ public:
     }
 
     // --- Caret --------------------------------------------------------------
-    int cursorPosition() const override { return ToInt(text_->selection().position); }
+    int cursorPosition() const override { return Offset(text_->selection().position); }
 
     void setCursorPosition(int position) override {
         text_->select(Selection::Caret(Before(Clamp(position))));
@@ -116,7 +117,7 @@ public:
         return Slice(start, end);
     }
 
-    int characterCount() const override { return ToInt(model().size()); }
+    int characterCount() const override { return ToInt(LfLength(model())); }
 
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int* startOffset, int* endOffset) const override {
@@ -150,9 +151,9 @@ public:
         // character's end when the point is on its far half.
         if (position > 0 && !text_->characterRect(position).contains(local)) {
             const std::size_t previous = Before(position - 1);
-            if (text_->characterRect(previous).contains(local)) return ToInt(previous);
+            if (text_->characterRect(previous).contains(local)) return Offset(previous);
         }
-        return ToInt(position);
+        return Offset(position);
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override {
@@ -223,27 +224,23 @@ public:
 private:
     const textmodel::TextModel& model() const { return text_->model(); }
 
-    // Units [start, end), which the caller has clamped to the text, copied
-    // once, straight into the string.
-    QString Slice(std::size_t start, std::size_t end) const {
-        QString slice(static_cast<qsizetype>(end - start), Qt::Uninitialized);
-        model().CopyOut(start, end - start, reinterpret_cast<char16_t*>(slice.data()));
-        return slice;
-    }
+    // Assistive technology is given each line break as one LF, as Qt's and
+    // GTK's own text boxes give it; inside, positions are the model's units.
+    QString Slice(std::size_t start, std::size_t end) const { return LfSlice(model(), start, end); }
+    int Offset(std::size_t position) const { return ToInt(ToLfOffset(model(), position)); }
 
     // A position as asked for: -1 is the end of the text and -2 the caret, as
     // assistive technology writes them; anything else outside the text is
     // no position at all.
     bool Resolve(int offset, std::size_t* position) const {
-        const std::size_t size = model().size();
         if (offset == -1) {
-            *position = size;
+            *position = model().size();
         } else if (offset == -2) {
             *position = text_->selection().position;
-        } else if (offset < 0 || static_cast<std::size_t>(offset) > size) {
+        } else if (offset < 0 || static_cast<std::size_t>(offset) > LfLength(model())) {
             return false;
         } else {
-            *position = static_cast<std::size_t>(offset);
+            *position = FromLfOffset(model(), static_cast<std::size_t>(offset));
         }
         return true;
     }
@@ -251,10 +248,9 @@ private:
     // A position to act on: -1 is the end, and anything outside the text is
     // brought to its nearer end.
     std::size_t Clamp(int offset) const {
-        const std::size_t size = model().size();
-        if (offset == -1) return size;
+        if (offset == -1) return model().size();
         if (offset < 0) return 0;
-        return std::min(static_cast<std::size_t>(offset), size);
+        return FromLfOffset(model(), static_cast<std::size_t>(offset));
     }
 
     // A position between the two units of a line break or of a surrogate
@@ -351,8 +347,8 @@ private:
             *endOffset = -1;
             return {};
         }
-        *startOffset = ToInt(found.span.start);
-        *endOffset = ToInt(found.span.end);
+        *startOffset = Offset(found.span.start);
+        *endOffset = Offset(found.span.end);
         if (found.span.start >= found.span.end) return {};
         return Slice(found.span.start, found.span.end);
     }
