@@ -223,6 +223,47 @@ void UndoRedoTyping(benchmark::State& state, Text text) {
     }
 }
 
+// Undo and redo of a typed word in the middle, as the text box makes them
+// while assistive technology listens: it reads what each step takes out
+// before the step. Read from a snapshot, which shares the text's buffer, the
+// step then copies the whole text; read through NextUndo() / NextRedo(), it
+// copies nothing.
+void UndoRedoTypingReadFirst(benchmark::State& state, Text text, bool snapshot) {
+    TextModel model;
+    model.ReplaceAll(Units(Source(text)));
+    const std::size_t at = Place(model, Where::kMiddle);
+    for (std::size_t i = 0; i < 8; ++i) model.Insert(at + i, u"w", EditKind::Typing, 0);
+    for (auto _ : state) {
+        for (const bool back : {true, false}) {
+            if (snapshot) {
+                const auto held = model.Snapshot();
+                benchmark::DoNotOptimize(held->data());
+                back ? model.Undo() : model.Redo();
+            } else {
+                benchmark::DoNotOptimize(back ? model.NextUndo() : model.NextRedo());
+                back ? model.Undo() : model.Redo();
+            }
+        }
+    }
+}
+
+// Undo and redo of a whole-text step while a snapshot of the text is held
+// throughout (the clipboard holds one after Copy): the buffers are swapped,
+// and nothing is copied.
+void UndoRedoWholeSnapshotHeld(benchmark::State& state, Text text) {
+    TextModel model;
+    model.ReplaceAll(Units(Source(text)));
+    model.ReplaceAll(Other(Source(text)));
+    const auto held = model.Snapshot();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model.NextUndo());
+        model.Undo();
+        benchmark::DoNotOptimize(model.NextRedo());
+        model.Redo();
+    }
+    benchmark::DoNotOptimize(held->data());
+}
+
 // Prints every keystroke's time beside the same keystroke's in the 1 KB text.
 // The ratio is of CPU time, which other programs on a busy machine disturb
 // less than the wall clock.
@@ -296,6 +337,14 @@ int main(int argc, char** argv) {
     RegisterBenchmark("UndoRedoWhole/50MB", UndoRedoWhole, Text::k50MB);
     RegisterBenchmark("UndoRedoTyping/50MB", UndoRedoTyping, Text::k50MB);
     RegisterBenchmark("UndoRedoTyping/1KB", UndoRedoTyping, Text::k1KB);
+    RegisterBenchmark("UndoRedoTypingReadFromSnapshot/10MB", UndoRedoTypingReadFirst, Text::k10MB,
+                      true)
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("UndoRedoTypingReadFromNextStep/10MB", UndoRedoTypingReadFirst, Text::k10MB,
+                      false)
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("UndoRedoWholeSnapshotHeld/10MB", UndoRedoWholeSnapshotHeld, Text::k10MB)
+        ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
