@@ -10,9 +10,10 @@
 #include <random>
 #include <set>
 
+#include "TextView.h"
 #include "layout/HeightMap.h"
 #include "layout/ParagraphLayouts.h"
-#include "TextView.h"
+#include "layout/TextLayoutSetup.h"
 #include "model/TextModel.h"
 
 using namespace Qt::StringLiterals;
@@ -69,22 +70,15 @@ const QString kArabic = u"\u0627\u0628\u062A\u062B\u062C\u062D\u062E\u062F\u0630
 std::set<std::size_t> WholeLayoutStarts(const QString& paragraph, qreal width,
                                         Qt::LayoutDirection direction) {
     QString text = paragraph;
-    text.replace(QChar(0x2029), QChar(0x2028));
-    QTextLayout layout(text, TextFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(80);
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
+    ShowParagraphSeparators(text);
+    QTextLayout layout(text);
+    LayoutStyle style;
+    style.font = TextFont();
+    style.width = width;
     std::set<std::size_t> starts;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
+    LayOutText(layout, style, direction, [&starts](const QTextLine& line) {
         starts.insert(static_cast<std::size_t>(line.textStart()));
-    }
-    layout.endLayout();
+    });
     return starts;
 }
 

@@ -8,8 +8,9 @@
 #include <random>
 #include <set>
 
-#include "layout/ParagraphLayouts.h"
 #include "TextView.h"
+#include "layout/ParagraphLayouts.h"
+#include "layout/TextLayoutSetup.h"
 #include "model/TextModel.h"
 
 using namespace Qt::StringLiterals;
@@ -55,22 +56,15 @@ QString ParagraphText(const textmodel::TextModel& model, std::size_t para) {
 std::vector<std::size_t> WholeLayoutStarts(const QString& paragraph, qreal width,
                                            Qt::LayoutDirection direction) {
     QString text = paragraph;
-    text.replace(QChar(0x2029), QChar(0x2028));
-    QTextLayout layout(text, TextFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(80);
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
+    ShowParagraphSeparators(text);
+    QTextLayout layout(text);
+    LayoutStyle style;
+    style.font = TextFont();
+    style.width = width;
     std::vector<std::size_t> starts;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
+    LayOutText(layout, style, direction, [&starts](const QTextLine& line) {
         starts.push_back(static_cast<std::size_t>(line.textStart()));
-    }
-    layout.endLayout();
+    });
     return starts;
 }
 

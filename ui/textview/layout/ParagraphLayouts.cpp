@@ -252,6 +252,21 @@ ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p
     return piece;
 }
 
+std::unique_ptr<QTextLayout> ParagraphLayouts::withPreedit(
+    const Line& line, int at, const QString& preedit,
+    const QList<QTextLayout::FormatRange>& formats) {
+    const std::size_t count = line.end - line.start;
+    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
+    auto* units = reinterpret_cast<char16_t*>(text.data());
+    model_.CopyOut(paraStart(line.para) + line.start, count, units);
+    ShowParagraphSeparators(units, count);
+    auto layout = std::make_unique<QTextLayout>(text);
+    layout->setPreeditArea(at, preedit);
+    layout->setFormats(formats);
+    LayOutText(*layout, style_, direction(line.para));
+    return layout;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> ParagraphLayouts::find(
     const Para& p, std::size_t offset, std::size_t length) const {
     const auto after = std::upper_bound(

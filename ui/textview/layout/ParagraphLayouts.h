@@ -95,6 +95,12 @@ public:
     std::optional<Line> previous(const Line& line);
     Laid laid(const Line& line);
 
+    // A line laid out again, alone, with an input method's preedit text put
+    // in at `at` (an offset in the line) in the preedit's formats; set up as
+    // every other layout, tab stops and all.
+    std::unique_ptr<QTextLayout> withPreedit(const Line& line, int at, const QString& preedit,
+                                             const QList<QTextLayout::FormatRange>& formats);
+
     // The paragraph's direction, from its first strong character within a
     // bounded distance of its start; the default when it has none there.
     Qt::LayoutDirection direction(std::size_t para);

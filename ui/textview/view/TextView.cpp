@@ -39,7 +39,6 @@
 #include "edit/Boundaries.h"
 #include "edit/Commands.h"
 #include "layout/ParagraphLayouts.h"
-#include "layout/TextLayoutSetup.h"
 #include "layout/Viewport.h"
 
 namespace {
@@ -555,12 +554,7 @@ struct TextView::Impl {
 
     // The caret's line laid out again with the preedit text in it.
     std::unique_ptr<QTextLayout> preeditLayout(const Line& line) {
-        const std::size_t paraStart = model.LineStart(line.para);
-        QString text = slice(paraStart + line.start, paraStart + line.end);
-        ShowParagraphSeparators(text);
-        auto layout = std::make_unique<QTextLayout>(text);
-        const int at = static_cast<int>(selection.position - paraStart - line.start);
-        layout->setPreeditArea(at, preedit);
+        const int at = static_cast<int>(selection.position - vp().absolute(line, line.start));
         QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute& a : preeditAttributes) {
             if (a.type != QInputMethodEvent::TextFormat) continue;
@@ -568,9 +562,7 @@ struct TextView::Impl {
             if (!format.isValid()) continue;
             formats.append({at + a.start, a.length, format});
         }
-        layout->setFormats(formats);
-        LayOutText(*layout, layouts.style(), layouts.direction(line.para));
-        return layout;
+        return layouts.withPreedit(line, at, preedit, formats);
     }
 
     // --- Painting ---------------------------------------------------------------
