@@ -87,6 +87,11 @@ Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start);
 // with no base, an odd run of regional indicators, lone surrogates, LF
 // before CR) they stay glued to a neighbour; Grapheme.cpp gives the rule.
 Text ReverseText(const Text& text);
+// True only when ReverseText(text) surely differs from the text, which it
+// tells without making the result: by the text's first and last clusters,
+// walking at most the last few thousand units of a text with plain runs in
+// it. False for a text that reverses into itself, and for a few others.
+[[nodiscard]] bool ReverseTextChanges(std::u16string_view text) noexcept;
 
 // The same two results written into a caller's buffer of text.size() units,
 // so that a caller holding its text in a buffer of another kind makes no

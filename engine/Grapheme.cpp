@@ -384,6 +384,34 @@ private:
 
 }  // namespace
 
+bool ReverseTextChanges(std::u16string_view text) noexcept {
+    const char16_t* s = text.data();
+    const std::size_t size = text.size();
+    if (size < 2) return false;
+    // A first or last piece that stays where it is says nothing; nor does a
+    // text of one piece.
+    if (In(kMayNotStart, DecodeAt(s, 0, size).property & kClassMask)) return false;
+    const std::size_t firstEnd = PieceWalk(s, 0, size).FirstPieceEnd();
+    if (firstEnd == size) return false;
+    // The last piece, walked to from a cut known without a walk: between two
+    // plain units near the end, else the end of the first piece.
+    std::size_t from = firstEnd;
+    const std::size_t reach = size > 4096 ? size - 4096 : 0;
+    for (std::size_t i = size - 1; i > reach && i > firstEnd; --i) {
+        if (IsPlain(s[i]) && IsPlain(s[i - 1])) {
+            from = i;
+            break;
+        }
+    }
+    PieceWalk walk(s, from, size);
+    walk.Run([](std::size_t, std::size_t) {});
+    if (!walk.LastMayEnd()) return false;
+    // Reversed, the text starts with its last piece; were it the same text,
+    // that would be its first piece too.
+    const std::size_t lastStart = walk.LastPieceStart();
+    return std::u16string_view(s, firstEnd) != std::u16string_view(s + lastStart, size - lastStart);
+}
+
 Text ReverseText(const Text& text) {
     Text out(text.size(), u'\0');
     ReverseTextInto(text, out.data());

@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(sortedText.begin(), sortedText.end());
     std::sort(sortedOnce.begin(), sortedOnce.end());
     Check(sortedOnce == sortedText);
+    Check(!engine::ReverseTextChanges(text) || once != text);
 
     // The window's path, into a buffer of exactly the text's size.
     std::vector<char16_t> buffer(text.size());

@@ -431,7 +431,37 @@ TEST(ReverseAll, TwiceGivesBackAnyText) {
         std::sort(sortedText.begin(), sortedText.end());
         std::sort(sortedOnce.begin(), sortedOnce.end());
         ASSERT_EQ(sortedOnce, sortedText) << Show(text);
+        if (engine::ReverseTextChanges(text)) {
+            ASSERT_NE(once, text) << Show(text);
+        }
         ASSERT_EQ(Show(engine::ReverseText(once)), Show(text));
+    }
+}
+
+// ReverseTextChanges answers yes only for a text that Reverse changes, and
+// does for the usual ones.
+TEST(ReverseAll, ChangesIsSureWhereItSaysSo) {
+    const Text prose = u"The quick brown fox\r\njumps over the lazy dog.";
+    const struct {
+        Text text;
+        bool sure;
+    } cases[] = {
+        {u"", false},
+        {u"a", false},
+        {u"ab", true},
+        {u"aba", false},              // a palindrome
+        {u"e\u0301xe\u0301", false},  // one by clusters
+        {u"\u0301ab", false},         // changed, but its first piece stays: not sure
+        {u"e\u0301x", true},
+        {prose, true},
+        {Text(5000, u'\u0915') + u"\u093F", true},             // no plain unit near the end
+        {u"\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA", false},  // the same flag twice
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::ReverseTextChanges(c.text), c.sure) << Show(c.text);
+        if (c.sure) {
+            EXPECT_NE(engine::ReverseText(c.text), c.text) << Show(c.text);
+        }
     }
 }
 

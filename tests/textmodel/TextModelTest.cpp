@@ -455,6 +455,38 @@ TEST(Involution, SharedBufferIsNeverWritten) {
     EXPECT_EQ(*snapshot, before);
 }
 
+// With the buffer shared, a change known to happen lets go of what the
+// history would drop anyway before the new text is made: the 5M units kept
+// by the last step are gone while the reversal runs.
+TEST(Involution, SharedBufferMakesRoomFirst) {
+    static TextModel* watched = nullptr;
+    static std::size_t keptDuring = 0;
+    TextModel model;
+    watched = &model;
+    model.ReplaceAll(Units(5'000'000, u'a'));
+    model.ReplaceAll(Units(5'000'000, u'b') + u"c");
+    const std::shared_ptr<const Units> snapshot = model.Snapshot();
+    ASSERT_EQ(model.HistoryUnits(), 5'000'000u);
+    const auto reverse = [](std::u16string_view text, char16_t* out) {
+        keptDuring = watched->HistoryUnits();
+        engine::ReverseTextInto(text, out);
+    };
+    EXPECT_TRUE(model.ApplyInvolution(reverse, &engine::ReverseTextChanges).whole);
+    EXPECT_EQ(keptDuring, 0u);
+    EXPECT_EQ(model.HistorySteps(), 1u);
+    EXPECT_EQ(model.Text().substr(0, 2), u"cb");
+    model.Undo();
+    EXPECT_EQ(model.Text(), *snapshot);
+
+    // Without the assurance the history stays whole until the text is made.
+    model.Redo();
+    model.ReplaceAll(Units(5'000'000, u'd') + u"e");
+    const std::shared_ptr<const Units> other = model.Snapshot();
+    model.ApplyInvolution(reverse);
+    EXPECT_EQ(keptDuring, 5'000'001u);
+    EXPECT_EQ(model.HistorySteps(), 1u);
+}
+
 // A text the change leaves as it was records nothing; one whose ends it
 // leaves as they were but not its middle is changed all the same.
 TEST(Involution, SameTextChangesNothing) {
@@ -463,12 +495,8 @@ TEST(Involution, SameTextChangesNothing) {
         Units text;
         bool changes;
     } cases[] = {
-        {Units(), false},
-        {Units(u"abcba"), false},
-        {Units(u"ab\r\nba"), false},
-        {Units(300, u'x'), false},
-        {ends + u"bc" + ends, true},
-        {ends + u"e\u0301x" + ends, true},
+        {Units(), false},          {Units(u"abcba"), false},    {Units(u"ab\r\nba"), false},
+        {Units(300, u'x'), false}, {ends + u"bc" + ends, true}, {ends + u"e\u0301x" + ends, true},
     };
     for (const Case& c : cases) {
         TextModel model;

@@ -240,7 +240,8 @@ struct TextModel::Impl {
     // comes from the step when the step holds one. When the result is the
     // same text, or not in the box's form (then handed to `outOfForm`), the
     // text stays as it was and the Change is empty.
-    Change Involve(Involution involution, Step& step, std::optional<Units>* outOfForm) {
+    Change Involve(Involution involution, Step& step, std::optional<Units>* outOfForm,
+                   SurelyChanges surelyChanges = nullptr) {
         const std::size_t n = units.size();
         if (char16_t* own = units.Exclusive(); own != nullptr && n > 0) {
             // Its ends tell at once that the text changed, in all but the rare
@@ -257,6 +258,7 @@ struct TextModel::Impl {
             }
             involution(std::u16string_view(own, n), own);
         }
+        if (surelyChanges != nullptr && surelyChanges(units.View())) MakeRoom();
         // Into a buffer of its own, with room for typing after it.
         Units result;
         result.reserve(n + n / 32 + 64);
@@ -364,6 +366,20 @@ struct TextModel::Impl {
         }
         undo.erase(undo.begin(), undo.end() - static_cast<std::ptrdiff_t>(keep));
         heldShown = units.Identity();
+    }
+
+    // Drops now what Trim() would drop once a new step that keeps no text is
+    // pushed: everything to redo, and the older steps past the budget.
+    void MakeRoom() {
+        redo.clear();
+        std::size_t keep = 0;
+        std::size_t units = 0;
+        for (; keep < undo.size() && keep + 1 < kHistorySteps; ++keep) {
+            const std::size_t kept = Held(keep);
+            if (units + kept > kHistoryUnits) break;
+            units += kept;
+        }
+        undo.erase(undo.begin(), undo.end() - static_cast<std::ptrdiff_t>(keep));
     }
 
     // The newest step, an open typing group, took `more` units to keep.
@@ -524,11 +540,11 @@ Change TextModel::ReplaceAll(std::shared_ptr<const Units> text) {
     return impl_->ReplaceAll(std::move(text), false);
 }
 
-Change TextModel::ApplyInvolution(Involution change) {
+Change TextModel::ApplyInvolution(Involution change, SurelyChanges surelyChanges) {
     Impl& m = *impl_;
     Step step;
     std::optional<Units> outOfForm;
-    const Change done = m.Involve(change, step, &outOfForm);
+    const Change done = m.Involve(change, step, &outOfForm, surelyChanges);
     if (done.whole) {
         m.groupOpen = false;
         m.Push(std::move(step));

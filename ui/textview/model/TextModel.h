@@ -53,6 +53,9 @@ struct Change {
 // is either a buffer of its own or text.data() itself, so it must work in
 // place too.
 using Involution = void (*)(std::u16string_view text, char16_t* out);
+// True only when the change surely gives another text than `text`, told
+// without making it.
+using SurelyChanges = bool (*)(std::u16string_view text);
 
 // How an edit joins the undo history.
 enum class EditKind {
@@ -134,8 +137,11 @@ public:
     // of the text: undoing and redoing it make the change again. In place
     // when nobody else holds the text's buffer, so that no second text
     // exists. A result equal to the present text changes nothing, records
-    // nothing and returns a Change with removed == inserted == 0.
-    Change ApplyInvolution(Involution change);
+    // nothing and returns a Change with removed == inserted == 0. When the
+    // buffer is shared and `surelyChanges` says the text will change, the
+    // history first lets go of the steps it would drop after the new one, so
+    // that what they keep is gone before the new text is made.
+    Change ApplyInvolution(Involution change, SurelyChanges surelyChanges = nullptr);
 
     // Starts a fresh undo group: the next typing does not join the last.
     // The view calls it when the caret moves by other means than typing.
