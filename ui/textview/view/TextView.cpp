@@ -804,8 +804,10 @@ void TextView::replaceText(std::shared_ptr<const textmodel::Units> text) {
     d_->replaceWhole([this, &text] { return d_->model.ReplaceAll(std::move(text)); });
 }
 
-void TextView::applyInvolution(textmodel::Involution change) {
-    d_->replaceWhole([this, change] { return d_->model.ApplyInvolution(change); });
+void TextView::applyInvolution(textmodel::Involution change,
+                               textmodel::SurelyChanges surelyChanges) {
+    d_->replaceWhole(
+        [this, change, surelyChanges] { return d_->model.ApplyInvolution(change, surelyChanges); });
 }
 
 std::size_t TextView::cursorPosition() const { return d_->selection.position; }
