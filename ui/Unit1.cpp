@@ -395,11 +395,13 @@ void TForm1::Button_UnwumbleClick() {
 }
 
 void TForm1::Button_ReverseClick() {
-    const std::u16string_view present = Memo_Text->model().Text();
-    const WaitCursor wait(static_cast<qsizetype>(present.size()));
-    textmodel::Units reversed = ResultBuffer(present.size());
-    engine::ReverseTextInto(present, reversed.data());
-    Memo_Text->replaceText(std::move(reversed));
+    const WaitCursor wait(static_cast<qsizetype>(Memo_Text->model().size()));
+    // Reversing the result gives the text back unit for unit, so the undo
+    // step needs no copy of it, and the text is reversed in its own buffer
+    // when nothing else holds it. When the saved text holds it too, the
+    // history lets go of what it would drop anyway before the new text is
+    // made, which it may once it is sure that the text will change.
+    Memo_Text->applyInvolution(&engine::ReverseTextInto, &engine::ReverseTextChanges);
 }
 
 void TForm1::Button_CopyClick() { Memo_Text->copyAll(); }

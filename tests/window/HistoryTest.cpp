@@ -44,6 +44,7 @@ private slots:
     void keysWalkTheHistory_data();
     void keysWalkTheHistory();
     void viewStaysWhenTakenBack();
+    void reverseComesBackExactly();
     void contextMenuTakesBackToo();
     void bigTextKeepsTheLastChange();
     void historyIsBounded_data();
@@ -168,6 +169,42 @@ void HistoryTest::viewStaysWhenTakenBack() {
     QCOMPARE(memo->cursorPosition(), std::size_t(3000));
 }
 
+// Reverse turns round what a reader sees: the accents stay on their
+// letters, the flag, the skin tone and the ZWJ family stay whole, and so do
+// the line breaks. Ctrl+Z brings back the text as it was, unit for unit,
+// though the step keeps no copy of it, and Ctrl+Y the reversal again; the
+// selection stays through all three.
+void HistoryTest::reverseComesBackExactly() {
+    TextView* memo = Memo();
+    const QString text =
+        u"Cafe\u0301 \U0001F1E9\U0001F1EA\r\n\U0001F468\u200D\U0001F469\u200D\U0001F467 "
+        u"a\u0308\u0323\r\n\r\n\U0001F44D\U0001F3FD end"_s;
+    const QString reversed =
+        u"dne \U0001F44D\U0001F3FD\r\n\r\na\u0308\u0323 "
+        u"\U0001F468\u200D\U0001F469\u200D\U0001F467\r\n\U0001F1E9\U0001F1EA e\u0301faC"_s;
+    memo->setText(text);
+    memo->setSelection(1, 4);
+    memo->setFocus();
+
+    Act(u"reverse"_s);
+    QCOMPARE(memo->text(), reversed);
+    QCOMPARE(memo->model().HistoryUnits(), std::size_t(0));
+    Act(u"Ctrl+Z"_s);
+    QCOMPARE(memo->text(), text);
+    QCOMPARE(memo->anchorPosition(), std::size_t(1));
+    QCOMPARE(memo->cursorPosition(), std::size_t(4));
+    Act(u"Ctrl+Y"_s);
+    QCOMPARE(memo->text(), reversed);
+    QCOMPARE(memo->anchorPosition(), std::size_t(1));
+    QCOMPARE(memo->cursorPosition(), std::size_t(4));
+    // Pressed twice, Reverse gives the text back, line breaks and all.
+    Act(u"reverse"_s);
+    QCOMPARE(memo->text(), text);
+    Act(u"Ctrl+Z"_s);
+    Act(u"Ctrl+Z"_s);
+    QCOMPARE(memo->text(), text);
+}
+
 void HistoryTest::contextMenuTakesBackToo() {
     TextView* memo = Memo();
     memo->setText(u"menu"_s);
@@ -202,8 +239,10 @@ void HistoryTest::bigTextKeepsTheLastChange() {
     Act(u"reverse"_s);
     const QString reversed = memo->text();
     QCOMPARE(reversed.size(), big.size());
+    // Reverse's step keeps no copy; the Wumble's, which keeps the text
+    // before it, does not fit beside it.
     QCOMPARE(memo->historySteps(), std::size_t(1));
-    QCOMPARE(memo->historyUnits(), std::size_t(big.size()));
+    QCOMPARE(memo->historyUnits(), std::size_t(0));
 
     Act(u"Ctrl+Z"_s);
     QVERIFY(memo->text() == wumbled);
