@@ -1,5 +1,7 @@
 // Times the engine's commands on English prose against a plain copy of the
-// same text, and prints each command's time as a ratio to that copy.
+// same text, and prints each command's time as a ratio to that copy; Reverse
+// also on text dense with combining marks and emoji (a copy of it costs the
+// same as a copy of prose of the same size).
 #include "EveryOption.h"
 #include "engine/Engine.h"
 
@@ -54,6 +56,41 @@ engine::Text MakeProse(std::size_t units) {
     return text;
 }
 
+// Text in which every other unit is a combining mark or half of an emoji:
+// letters each with an accent, emoji alone or with a skin tone, flags, and a
+// line break now and then. No unit of it takes the quick path of plain text.
+engine::Text MakeMarks(std::size_t units) {
+    static const char16_t kMarks[] = {0x0301, 0x0300, 0x0308, 0x0323, 0x0302, 0x030C};
+    engine::DefaultRandomSource random(20261216);
+    engine::Text text;
+    text.reserve(units + 64);
+    while (text.size() < units) {
+        const auto pick = random.NextInt(100);
+        if (pick < 60) {
+            text += static_cast<char16_t>(u'a' + random.NextInt(26));
+            text += kMarks[random.NextInt(static_cast<std::int32_t>(std::size(kMarks)))];
+        } else if (pick < 80) {
+            text += u"\U0001F600";
+            text.back() = static_cast<char16_t>(text.back() + random.NextInt(64));
+        } else if (pick < 90) {
+            text += u"\U0001F44D\U0001F3FD";
+        } else if (pick < 97) {
+            text += u"\U0001F1E9\U0001F1EA";
+        } else {
+            text += u"\r\n";
+        }
+    }
+    text.resize(units);
+    return text;
+}
+
+const engine::Text& Marks(std::size_t millions) {
+    static std::map<std::size_t, engine::Text> cache;
+    auto it = cache.find(millions);
+    if (it == cache.end()) it = cache.emplace(millions, MakeMarks(millions * 1000000)).first;
+    return it->second;
+}
+
 const engine::Text& Prose(std::size_t millions) {
     static std::map<std::size_t, engine::Text> cache;
     auto it = cache.find(millions);
@@ -98,6 +135,15 @@ void RandomAllOptions(benchmark::State& state, std::size_t millions) {
 
 void Reverse(benchmark::State& state, std::size_t millions) {
     const engine::Text& text = Prose(millions);
+    for (auto _ : state) {
+        engine::Text out = engine::ReverseText(text);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, text);
+}
+
+void ReverseMarks(benchmark::State& state, std::size_t millions) {
+    const engine::Text& text = Marks(millions);
     for (auto _ : state) {
         engine::Text out = engine::ReverseText(text);
         benchmark::DoNotOptimize(out.data());
@@ -152,6 +198,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("RandomAllOptions" + suffix).c_str(), RandomAllOptions,
                                      millions);
         benchmark::RegisterBenchmark(("Reverse" + suffix).c_str(), Reverse, millions);
+        benchmark::RegisterBenchmark(("ReverseMarks" + suffix).c_str(), ReverseMarks, millions);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -10,25 +10,14 @@ namespace engine {
 
 namespace {
 
-constexpr char16_t kCR = 13;
-constexpr char16_t kLF = 10;
-
 constexpr bool InRange(char16_t c, char16_t first, char16_t count) {
     return static_cast<char16_t>(c - first) < count;
 }
-
-constexpr bool IsHighSurrogate(char16_t c) { return (c & 0xFC00) == 0xD800; }
-constexpr bool IsLowSurrogate(char16_t c) { return (c & 0xFC00) == 0xDC00; }
 
 // Folding only A-Z is what makes "a" and "A" a repeat while a digit and its
 // symbol stay different characters.
 constexpr char16_t FoldLetter(char16_t c) {
     return InRange(c, u'A', 26) ? static_cast<char16_t>(c + 32) : c;
-}
-
-// True when one of the four 16-bit lanes of the word is zero.
-constexpr bool HasZeroLane(std::uint64_t word) {
-    return ((word - 0x0001000100010001ULL) & ~word & 0x8000800080008000ULL) != 0;
 }
 
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
@@ -484,53 +473,6 @@ Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start) {
     Text out(text.size(), u'\0');
     AlternatingInto(text.data(), text.size(), out.data(), scope, start);
     return out;
-}
-
-Text ReverseText(const Text& text) {
-    Text out(text.size(), u'\0');
-    ReverseTextInto(text, out.data());
-    return out;
-}
-
-void ReverseTextInto(std::u16string_view text, char16_t* dst) {
-    const std::size_t size = text.size();
-    const char16_t* in = text.data();
-
-    // Unit by unit first, in a loop simple enough to become vector shuffles.
-    for (std::size_t i = 0; i < size; ++i) dst[size - 1 - i] = in[i];
-
-    // A pair in the input now stands as LF CR or low-high in the output. Such
-    // adjacent units can only come from a pair (a CR's partner is the unit
-    // after it, an LF's the unit before it, likewise for surrogates), so
-    // swapping each of them back restores exactly the input's pairs.
-    auto fixAt = [dst](std::size_t j) {
-        const char16_t c = dst[j];
-        const char16_t next = dst[j + 1];
-        if ((c == kLF && next == kCR) || (IsLowSurrogate(c) && IsHighSurrogate(next))) {
-            dst[j] = next;
-            dst[j + 1] = c;
-            return true;
-        }
-        return false;
-    };
-    if (size < 2) return;
-    const std::size_t last = size - 1;  // a pair can start at 0 .. last - 1
-    std::size_t j = 0;
-    // Four units at a time, as one 64-bit word: most words hold neither an LF
-    // nor a low surrogate, which two zero-lane tests tell without a branch
-    // per unit.
-    while (j + 4 <= last) {
-        std::uint64_t word;
-        std::memcpy(&word, dst + j, sizeof word);
-        if (!HasZeroLane(word ^ 0x000A000A000A000AULL) &&
-            !HasZeroLane((word & 0xFC00FC00FC00FC00ULL) ^ 0xDC00DC00DC00DC00ULL)) {
-            j += 4;
-            continue;
-        }
-        const std::size_t end = j + 4;
-        while (j < end) j += fixAt(j) ? 2 : 1;
-    }
-    while (j < last) j += fixAt(j) ? 2 : 1;
 }
 
 void SavedText::Save(std::u16string_view text) {

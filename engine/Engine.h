@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Grapheme.h"
+
 namespace engine {
 
 // UTF-16 code units. The engine never joins surrogate pairs, never normalises
@@ -76,15 +78,21 @@ Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource
 Text RandomCaseChange(const Text& text, const CaseChangeOptions& options, RandomSource& random);
 Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start);
 
-// Back to front, except that a CR LF pair and a surrogate pair (high unit then
-// low unit) move as one piece in their own order, so line breaks and
-// characters outside the Basic Multilingual Plane survive the reversal.
+// Back to front by what a reader sees: the order of the text's grapheme
+// clusters (Grapheme.h) is turned round and the units of each cluster keep
+// their order, so accents stay on their letters and flags, skin tones, ZWJ
+// emoji and CR LF stay whole. The result has the input's length and units,
+// and reversing it again gives the input back unit for unit, whatever the
+// text: where clusters would come out different once turned round (a mark
+// with no base, an odd run of regional indicators, lone surrogates, LF
+// before CR) they stay glued to a neighbour; Grapheme.cpp gives the rule.
 Text ReverseText(const Text& text);
 
 // The same two results written into a caller's buffer of text.size() units,
 // so that a caller holding its text in a buffer of another kind makes no
-// extra copy of a big text. ChangeCaseInto's buffer may be the text's own;
-// ReverseTextInto's must not overlap the text.
+// extra copy of a big text. Either buffer may be the text's own, so that a
+// caller holding the only copy changes it in place; any other buffer must not
+// overlap the text.
 void ChangeCaseInto(std::u16string_view text, char16_t* out, const CaseChangeOptions& options,
                     RandomSource& random);
 void ReverseTextInto(std::u16string_view text, char16_t* out);

@@ -1,7 +1,7 @@
 // Feeds arbitrary option records and texts to the engine and checks what must
 // hold for every input: lengths kept, units out of scope untouched, in-scope
 // units only ever mapped to one of their two cases, the alternating mode
-// repeatable, and reversal undone by itself on well-formed text.
+// repeatable, and reversal undone by itself.
 #include "engine/Engine.h"
 
 #include <cstddef>
@@ -50,23 +50,6 @@ private:
 
 void Check(bool ok) {
     if (!ok) std::abort();
-}
-
-// Replaces what would not survive a round trip through the text box: lone
-// surrogates and lone CRs or LFs outside a CR LF pair are made plain letters.
-engine::Text WellFormed(engine::Text text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        const bool next = i + 1 < text.size();
-        if ((c & 0xFC00) == 0xD800 && next && (text[i + 1] & 0xFC00) == 0xDC00) {
-            ++i;
-        } else if (c == u'\r' && next && text[i + 1] == u'\n') {
-            ++i;
-        } else if ((c & 0xF800) == 0xD800 || c == u'\r' || c == u'\n') {
-            text[i] = u'x';
-        }
-    }
-    return text;
 }
 
 }  // namespace
@@ -132,7 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const engine::Text reversed = engine::ReverseText(text);
     Check(reversed.size() == text.size());
-    const engine::Text wellFormed = WellFormed(text);
-    Check(engine::ReverseText(engine::ReverseText(wellFormed)) == wellFormed);
+    Check(engine::ReverseText(reversed) == text);
     return 0;
 }

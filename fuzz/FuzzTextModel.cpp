@@ -5,6 +5,8 @@
 // back the same text.
 #include "model/TextModel.h"
 
+#include "engine/Engine.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -245,6 +247,23 @@ struct Fuzz {
         Recorded();
     }
 
+    // Reverse: a whole-text step that keeps no copy, made in place when
+    // nothing else holds the buffer (a snapshot may).
+    void Reverse() {
+        const Units wanted = engine::ReverseText(text);
+        const std::size_t steps = model.HistorySteps();
+        const Change change = model.ApplyInvolution(&engine::ReverseTextInto);
+        if (wanted == text) {
+            Check(!change.whole && change.removed == 0 && change.inserted == 0);
+            Check(model.HistorySteps() == steps);
+            return;
+        }
+        CheckStepChange(change, text, wanted);
+        Check(change.whole);
+        text = wanted;
+        Recorded();
+    }
+
     // Returns whether a step was taken; the text must be one shown before.
     bool Step(bool undo) {
         if (!(undo ? model.CanUndo() : model.CanRedo())) {
@@ -367,7 +386,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             case 11:
-                fuzz.model.BreakTypingGroup();
+                if (op & 1) {
+                    fuzz.Reverse();
+                } else {
+                    fuzz.model.BreakTypingGroup();
+                }
                 break;
             case 12:
                 Check(fuzz.model.Text() == fuzz.text);

@@ -8,6 +8,7 @@ ZUDEZAREVOD_TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils xclip python3-pyatspi at-spi2-core dbus
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 cpp desktop-file-utils appstream libxml2-utils
   dpkg-dev file lintian weston qt6-wayland openbox
+  unicode-data
   # Text is laid out with the fonts a desktop has, font fallback included.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )

@@ -39,6 +39,19 @@ if ! ./build/fuzz/fuzz/textmodel_fuzzer -max_total_time="$textmodel_fuzz_seconds
 fi
 grep -E "^Done" build/fuzz/textmodel-last-run.log
 
+# Reverse's fuzzer: reversing twice gives back any text, unit for unit.
+mkdir -p build/fuzz/reverse-corpus
+reverse_fuzz_seconds="${ZUDEZAREVOD_REVERSE_FUZZ_SECONDS:-30}"
+echo "Fuzzing Reverse for ${reverse_fuzz_seconds} s"
+if ! ./build/fuzz/fuzz/reverse_fuzzer -max_total_time="$reverse_fuzz_seconds" -max_len=4096 \
+    -artifact_prefix=build/fuzz/reverse- build/fuzz/reverse-corpus \
+    >build/fuzz/reverse-last-run.log 2>&1; then
+  tail -n 60 build/fuzz/reverse-last-run.log
+  echo "The Reverse fuzzer found a failing input; it is saved under build/fuzz/" >&2
+  exit 1
+fi
+grep -E "^Done" build/fuzz/reverse-last-run.log
+
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -291,23 +292,44 @@ struct ReverseCase {
 
 class Reverse : public ::testing::TestWithParam<ReverseCase> {};
 
-TEST_P(Reverse, KeepsLineBreaksAndSurrogatePairsTogether) {
-    EXPECT_TEXT_EQ(engine::ReverseText(GetParam().text), GetParam().expected);
+// What a reader sees reversed, and the reversal reversed: the text again.
+TEST_P(Reverse, TurnsRoundWhatReadersSeeAndBack) {
+    const Text once = engine::ReverseText(GetParam().text);
+    EXPECT_TEXT_EQ(once, GetParam().expected);
+    EXPECT_TEXT_EQ(engine::ReverseText(once), GetParam().text);
 }
 
+// Written as the code points a reader would type, so each row shows the
+// clusters that must come through whole.
 INSTANTIATE_TEST_SUITE_P(
     Table, Reverse,
     ::testing::Values(
         ReverseCase{"Empty", u"", u""}, ReverseCase{"OneUnit", u"x", u"x"},
-        ReverseCase{"Plain", u"abc", u"cba"}, ReverseCase{"LineBreak", u"ab\r\ncd", u"dc\r\nba"},
-        ReverseCase{"OnlyLineBreak", u"\r\n", u"\r\n"},
+        ReverseCase{"Plain", u"abc", u"cba"},
+        // e with acute and dot below, then a space and x: both accents stay on the e.
+        ReverseCase{"Accents", u"e\u0301\u0323 x", u"x e\u0301\u0323"},
+        ReverseCase{"PrecomposedAndCombined", u"\u00E9a\u0308", u"a\u0308\u00E9"},
+        // Germany then France: France then Germany, each still a flag.
+        ReverseCase{"Flags", u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7",
+                    u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA"},
+        ReverseCase{"SkinTone", u"a\U0001F44D\U0001F3FDb", u"b\U0001F44D\U0001F3FDa"},
+        ReverseCase{"ZwjFamily", u"\U0001F468\u200D\U0001F469\u200D\U0001F467!",
+                    u"!\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        ReverseCase{"EmojiPresentation", u"\u2764\uFE0F\u263A", u"\u263A\u2764\uFE0F"},
+        // Hangul written as jamo: L V T makes one syllable, L V another.
+        ReverseCase{"HangulJamo", u"\u1100\u1161\u11A8\u1102\u1161",
+                    u"\u1102\u1161\u1100\u1161\u11A8"},
+        ReverseCase{"HangulSyllables", u"\uD55C\uAD6D", u"\uAD6D\uD55C"},
+        // "namaste": na, ma, then the conjunct s-virama-te, which stays whole.
+        ReverseCase{"DevanagariConjunct", u"\u0928\u092E\u0938\u094D\u0924\u0947",
+                    u"\u0938\u094D\u0924\u0947\u092E\u0928"},
+        ReverseCase{"DevanagariVowelSigns", u"\u0915\u093F\u0915\u0940",
+                    u"\u0915\u0940\u0915\u093F"},
+        ReverseCase{"CRLF", u"ab\r\ncd", u"dc\r\nba"}, ReverseCase{"OnlyCRLF", u"\r\n", u"\r\n"},
         ReverseCase{"RunOfBreaks", u"a\r\n\r\nb", u"b\r\n\r\na"},
+        ReverseCase{"LoneCR", u"a\rb", u"b\ra"}, ReverseCase{"LoneLF", u"a\nb", u"b\na"},
         ReverseCase{"Emoji", u"a\U0001F600b", u"b\U0001F600a"},
         ReverseCase{"EmojiNextToBreak", u"\U0001F600\r\n\U0001F601", u"\U0001F601\r\n\U0001F600"},
-        ReverseCase{"LoneCR", u"a\rb", u"b\ra"}, ReverseCase{"LoneLF", u"a\nb", u"b\na"},
-        ReverseCase{"LFThenCR", u"\n\r", u"\r\n"}, ReverseCase{"LFThenPair", u"\n\r\n", u"\r\n\n"},
-        ReverseCase{"PairThenCR", u"\r\n\r", u"\r\r\n"},
-        ReverseCase{"CRThenPair", u"\r\r\n", u"\r\n\r"},
         ReverseCase{"LoneHigh",
                     u"a\xD83D"
                     u"b",
@@ -318,9 +340,24 @@ INSTANTIATE_TEST_SUITE_P(
                     u"b",
                     u"b\xDE00"
                     u"a"},
-        ReverseCase{"LowThenHigh", u"\xDE00\xD83D", u"\xD83D\xDE00"},
         ReverseCase{"HighHighLow", u"\xD83D\xD83D\xDE00", u"\xD83D\xDE00\xD83D"},
-        ReverseCase{"HighLowLow", u"\xD83D\xDE00\xDE01", u"\xDE01\xD83D\xDE00"}),
+        ReverseCase{"HighLowLow", u"\xD83D\xDE00\xDE01", u"\xDE01\xD83D\xDE00"},
+        // Texts whose clusters would come out different once turned round,
+        // and the piece that holds them together.
+        ReverseCase{"MarkAtStartStays", u"\u0301ab", u"\u0301ba"},
+        ReverseCase{"MarkAfterBreakStaysWithIt", u"x\r\n\u0301y", u"y\r\n\u0301x"},
+        ReverseCase{"MarkAfterLoneLF", u"x\n\u0301\ry", u"y\n\u0301\rx"},
+        ReverseCase{"OddIndicatorHoldsOnToWhatFollows", u"\U0001F1E9\U0001F1EA\U0001F1EBx",
+                    u"\U0001F1EBx\U0001F1E9\U0001F1EA"},
+        ReverseCase{"OddIndicatorAtEndStays", u"x\U0001F1E9\U0001F1EA\U0001F1EB",
+                    u"\U0001F1E9\U0001F1EAx\U0001F1EB"},
+        ReverseCase{"LowThenHighStayInOrder", u"a\xDE00\xD83D",
+                    u"\xDE00\xD83D"
+                    u"a"},
+        ReverseCase{"LFThenCRStayInOrder", u"a\n\rb", u"b\n\ra"},
+        ReverseCase{"PrependHoldsOnToItsBreak", u"\u0600\r\nab", u"b\u0600\r\na"},
+        ReverseCase{"ZwjAtClusterEnd", u"\U0001F468\u200Dab", u"b\U0001F468\u200Da"},
+        ReverseCase{"LeadingJamoHoldsOnToWhatFollows", u"\u1100x\uAC00", u"\uAC00\u1100x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Builds a well-formed text: surrogates only in pairs, CR only before LF.
@@ -353,6 +390,87 @@ TEST(ReverseAll, TwiceGivesBackWellFormedText) {
         const Text once = engine::ReverseText(text);
         ASSERT_EQ(once.size(), text.size());
         EXPECT_TEXT_EQ(engine::ReverseText(once), text);
+    }
+}
+
+// Code points of every Grapheme_Cluster_Break class, emoji and the units
+// that make text ill-formed (lone surrogates, lone CR and LF, NUL).
+const char32_t kEveryClass[] = {
+    u'a',   u' ',    0x00E9,  0x0000,  u'\r',   u'\n',   0x0001,  0x00AD, 0x0301,
+    0x0308, 0x200D,  0x0903,  0x093F,  0x094D,  0x0915,  0x0600,  0x1100, 0x1161,
+    0x11A8, 0xAC00,  0xAC01,  0x00A9,  0x2764,  0xFE0F,  0xD800,  0xDBFF, 0xDC00,
+    0xDFFF, 0x1F1E6, 0x1F1E7, 0x1F600, 0x1F3FD, 0x1F468, 0xE0020, 0x2028, 0xFFFF};
+
+void Append(Text& text, char32_t c) {
+    if (c >= 0x10000) {
+        text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        text += static_cast<char16_t>(c);
+    }
+}
+
+// Reversing twice gives back the text itself, unit for unit, whatever it
+// holds; once keeps the same units. Short texts meet every pair of classes
+// many times over.
+TEST(ReverseAll, TwiceGivesBackAnyText) {
+    engine::DefaultRandomSource random(777);
+    for (int round = 0; round < 20000; ++round) {
+        Text text;
+        const auto length = random.NextInt(12);
+        for (int k = 0; k < length; ++k) {
+            Append(text,
+                   kEveryClass[random.NextInt(static_cast<std::int32_t>(std::size(kEveryClass)))]);
+        }
+        const Text once = engine::ReverseText(text);
+        Text inPlace = text;
+        engine::ReverseTextInto(inPlace, inPlace.data());
+        ASSERT_EQ(Show(inPlace), Show(once)) << "in place";
+        Text sortedText = text;
+        Text sortedOnce = once;
+        std::sort(sortedText.begin(), sortedText.end());
+        std::sort(sortedOnce.begin(), sortedOnce.end());
+        ASSERT_EQ(sortedOnce, sortedText) << Show(text);
+        ASSERT_EQ(Show(engine::ReverseText(once)), Show(text));
+    }
+}
+
+// Text whose every cluster starts with a base reverses exactly cluster for
+// cluster. Long texts of mostly plain units with clusters here and there, so
+// that the quick walk over plain runs hands over to the cluster rules at
+// every offset.
+TEST(ReverseAll, WellFormedTextReversesClusterForCluster) {
+    static const std::u16string_view kClusters[] = {u"e\u0301",
+                                                    u"a\u0308\u0323",
+                                                    u"\U0001F44D\U0001F3FD",
+                                                    u"\U0001F1E9\U0001F1EA",
+                                                    u"\r\n",
+                                                    u"\U0001F468\u200D\U0001F469",
+                                                    u"\u1100\u1161\u11A8",
+                                                    u"\uAC01",
+                                                    u"\u0915\u093F",
+                                                    u"\u00E9",
+                                                    u"\U0001F600",
+                                                    u"\u2764\uFE0F"};
+    engine::DefaultRandomSource random(4242);
+    for (int round = 0; round < 300; ++round) {
+        Text text;
+        const auto length = static_cast<std::size_t>(random.NextInt(400));
+        while (text.size() < length) {
+            if (random.NextInt(6) == 0) {
+                text += kClusters[random.NextInt(static_cast<std::int32_t>(std::size(kClusters)))];
+            } else {
+                text += static_cast<char16_t>(u'a' + random.NextInt(26));
+            }
+        }
+        Text expected;
+        const std::vector<std::size_t> bounds = engine::GraphemeBoundaries(text);
+        for (std::size_t k = bounds.size() - 1; k > 0; --k) {
+            expected.append(text, bounds[k - 1], bounds[k] - bounds[k - 1]);
+        }
+        ASSERT_EQ(Show(engine::ReverseText(text)), Show(expected)) << "round " << round;
+        engine::ReverseTextInto(text, text.data());
+        ASSERT_EQ(Show(text), Show(expected)) << "in place, round " << round;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "model/TextModel.h"
 
+#include "engine/Engine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -383,6 +385,119 @@ TEST(WholeText, SharedBufferIsAdoptedAndNeverWritten) {
     model.ReplaceAll(loose);
     EXPECT_EQ(model.Text(), u"a\r\nb");
     EXPECT_EQ(*loose, u"a\nb");
+}
+
+// --- Whole-text involutions ---------------------------------------------------
+
+// Reverse's own text: accents, a flag, a ZWJ family, lines.
+const std::u16string_view kMixed =
+    u"e\u0301t\u00E9 \U0001F1E9\U0001F1EA\r\n\U0001F468\u200D\U0001F469\u200D\U0001F467 "
+    u"x\r\n\r\nlast";
+
+// Swaps the ASCII letters' case: an involution of another kind, in place too.
+void SwapCase(std::u16string_view text, char16_t* out) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool letter = (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+        out[i] = letter ? static_cast<char16_t>(c ^ 0x20) : c;
+    }
+}
+
+TEST(Involution, InPlaceWhenAloneAndTakenBackByMakingItAgain) {
+    for (const Involution change : {&engine::ReverseTextInto, &SwapCase}) {
+        TextModel model;
+        model.ReplaceAll(Repeat(kMixed, 50));
+        const Units before(model.Text());
+        const char16_t* buffer = model.Text().data();
+        Units expected(before.size(), u'\0');
+        change(before, expected.data());
+
+        const Change done = model.ApplyInvolution(change);
+        EXPECT_TRUE(done.whole);
+        EXPECT_EQ(done.removed, before.size());
+        EXPECT_EQ(done.inserted, before.size());
+        EXPECT_EQ(model.Text(), expected);
+        EXPECT_EQ(model.Text().data(), buffer) << "a second buffer was made";
+        EXPECT_EQ(model.HistoryUnits(), 0u) << "the step keeps a copy";
+        ExpectIndexMatches(model);
+
+        const Change preview = model.NextUndo();
+        const Change undo = model.Undo();
+        EXPECT_TRUE(undo.whole);
+        EXPECT_EQ(preview.linesInserted, undo.linesInserted);
+        EXPECT_EQ(model.Text(), before);
+        EXPECT_EQ(model.Text().data(), buffer);
+        ExpectIndexMatches(model);
+        model.Redo();
+        EXPECT_EQ(model.Text(), expected);
+        ExpectIndexMatches(model);
+
+        // Edits after it stack on it like on any step.
+        model.Insert(3, u"typed", EditKind::Typing, 0);
+        model.Undo();
+        model.Undo();
+        EXPECT_EQ(model.Text(), before);
+    }
+}
+
+TEST(Involution, SharedBufferIsNeverWritten) {
+    TextModel model;
+    model.ReplaceAll(Repeat(kMixed, 10));
+    const std::shared_ptr<const Units> snapshot = model.Snapshot();
+    const Units before = *snapshot;
+    model.ApplyInvolution(&engine::ReverseTextInto);
+    EXPECT_EQ(*snapshot, before);
+    EXPECT_EQ(model.Text(), engine::ReverseText(before));
+    model.Undo();  // the reversed buffer is the model's alone again
+    EXPECT_EQ(model.Text(), before);
+    model.Redo();
+    EXPECT_EQ(model.Text(), engine::ReverseText(before));
+    EXPECT_EQ(*snapshot, before);
+}
+
+// A text the change leaves as it was records nothing; one whose ends it
+// leaves as they were but not its middle is changed all the same.
+TEST(Involution, SameTextChangesNothing) {
+    const Units ends(100, u'a');
+    struct Case {
+        Units text;
+        bool changes;
+    } cases[] = {
+        {Units(), false},
+        {Units(u"abcba"), false},
+        {Units(u"ab\r\nba"), false},
+        {Units(300, u'x'), false},
+        {ends + u"bc" + ends, true},
+        {ends + u"e\u0301x" + ends, true},
+    };
+    for (const Case& c : cases) {
+        TextModel model;
+        model.ReplaceAll(Units(c.text));
+        model.ClearHistory();
+        const Change done = model.ApplyInvolution(&engine::ReverseTextInto);
+        EXPECT_EQ(done.whole, c.changes) << c.text.size();
+        EXPECT_EQ(model.Text(), engine::ReverseText(c.text));
+        EXPECT_EQ(model.CanUndo(), c.changes);
+        model.Undo();
+        EXPECT_EQ(model.Text(), c.text);
+    }
+}
+
+// Swapping "a" and LF gives lone LFs, which the box's form cannot hold: the
+// result is taken as a whole text that keeps the old one.
+TEST(Involution, ChangeOutOfTheBoxFormIsAnOrdinaryWholeStep) {
+    TextModel model;
+    model.ReplaceAll(Units(u"bab"));
+    const Change done = model.ApplyInvolution([](std::u16string_view text, char16_t* out) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            out[i] = text[i] == u'a' ? u'\n' : text[i] == u'\n' ? u'a' : text[i];
+        }
+    });
+    EXPECT_TRUE(done.whole);
+    EXPECT_EQ(model.Text(), u"b\r\nb");
+    EXPECT_EQ(model.HistoryUnits(), 3u);
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"bab");
 }
 
 TEST(Snapshots, StayAsTheyWereAcrossEdits) {

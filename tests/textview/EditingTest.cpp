@@ -207,6 +207,25 @@ void EditingTest::keys_data() {
     QTest::newRow("Ctrl+Insert copies") << u"a^b|c"_s << u"Ctrl+Ins End Shift+Ins"_s << u"abcb|"_s;
     QTest::newRow("Ctrl+Z takes a paste back whole")
         << u"a^b|c"_s << u"Ctrl+C End Ctrl+V Ctrl+Z"_s << u"abc|"_s;
+    // Faults found against a stock QPlainTextEdit, the same keys on both.
+    QTest::newRow("A: typing the selected text over itself moves on")
+        << u"|abc"_s << u"Shift+Right :a :Z"_s << u"aZ|bc"_s;
+    QTest::newRow("A: Enter over a selected line break moves on")
+        << u"ab^\r\n|cd"_s << u"Return :x"_s << u"ab\r\nx|cd"_s;
+    const QString word(3000, u'a');
+    QTest::newRow("B: Ctrl+Right over a long word")
+        << u"|"_s + word << u"Ctrl+Right"_s << word + u"|"_s;
+    QTest::newRow("B: Ctrl+Delete takes a long word") << u"|"_s + word << u"Ctrl+Del"_s << u"|"_s;
+    QTest::newRow("C: Up after Ctrl+A aims at the caret")
+        << u"|ab\r\nef"_s << u"Down Ctrl+A Shift+Up"_s << u"^ab|\r\nef"_s;
+    QTest::newRow("C: Up after Ctrl+X aims at the caret")
+        << u"12345\r\nxy\r\nabcdef|"_s << u"Shift+Up Ctrl+X Up"_s << u"12|345\r\nxy"_s;
+    QTest::newRow("D: Shift+Up on the first line") << u"b|"_s << u"Shift+Up"_s << u"|b^"_s;
+    QTest::newRow("D: Shift+Down on the last line") << u"|b"_s << u"Shift+Down"_s << u"^b|"_s;
+    QTest::newRow("E: Up with nowhere to go keeps the selection")
+        << u"a^b|\r\ncd"_s << u"Up"_s << u"a^b|\r\ncd"_s;
+    QTest::newRow("E: PgDown with nowhere to go keeps the selection")
+        << u"ab\r\nc^d|"_s << u"PgDown"_s << u"ab\r\nc^d|"_s;
 }
 
 void EditingTest::keys() {
@@ -389,8 +408,7 @@ void EditingTest::copyAll() {
     view->setText(text);
     view->copyAll();
     // Line breaks leave as the platform writes them; the box keeps CR LF.
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             u"one\u00A0two\u2028three\nfour\u2029five\n"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"one\u00A0two\u2028three\nfour\u2029five\n"_s);
     QCOMPARE(view->selectionStart(), std::size_t{0});
     QCOMPARE(view->selectionEnd(), static_cast<std::size_t>(text.size()));
 }

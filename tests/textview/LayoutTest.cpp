@@ -10,8 +10,8 @@
 #include <random>
 #include <set>
 
-#include "HeightMap.h"
-#include "ParagraphLayouts.h"
+#include "layout/HeightMap.h"
+#include "layout/ParagraphLayouts.h"
 #include "TextView.h"
 #include "model/TextModel.h"
 

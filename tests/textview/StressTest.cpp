@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "ParagraphLayouts.h"
+#include "layout/ParagraphLayouts.h"
 #include "TextView.h"
 #include "model/TextModel.h"
 

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <utility>
 
 namespace textmodel {
@@ -115,9 +116,11 @@ std::size_t CountBreaks(std::u16string_view text) noexcept {
 // One undo step. An edit step says that `length` units at `position` stand
 // where `kept` stood: taking it back or doing it again is the same exchange,
 // after which `kept` holds what was taken out. A whole step holds the other
-// whole text and its line index, so that undo needs no pass over the text.
+// whole text and its line index, so that undo needs no pass over the text;
+// an involution step holds only the line index, and makes its change again.
 struct Step {
     bool whole = false;
+    Involution involution = nullptr;
     std::size_t position = 0;
     std::size_t length = 0;
     Units kept;
@@ -232,8 +235,68 @@ struct TextModel::Impl {
         return change;
     }
 
+    // Makes `involution` of the whole text, in place when the buffer is ours
+    // alone. The line index before it goes to `step`, and the one after it
+    // comes from the step when the step holds one. When the result is the
+    // same text, or not in the box's form (then handed to `outOfForm`), the
+    // text stays as it was and the Change is empty.
+    Change Involve(Involution involution, Step& step, std::optional<Units>* outOfForm) {
+        const std::size_t n = units.size();
+        if (char16_t* own = units.Exclusive(); own != nullptr && n > 0) {
+            // Its ends tell at once that the text changed, in all but the rare
+            // text whose ends the change leaves as they were; that one is
+            // changed back and compared in full below.
+            const std::size_t k = std::min<std::size_t>(n, 64);
+            const Units head(own, k);
+            const Units tail(own + n - k, k);
+            involution(std::u16string_view(own, n), own);
+            const bool endsSame = std::equal(head.begin(), head.end(), own) &&
+                                  std::equal(tail.begin(), tail.end(), own + n - k);
+            if (!endsSame && IsNormal(std::u16string_view(own, n))) {
+                return Involved(involution, step);
+            }
+            involution(std::u16string_view(own, n), own);
+        }
+        // Into a buffer of its own, with room for typing after it.
+        Units result;
+        result.reserve(n + n / 32 + 64);
+        result.resize(n);
+        const std::u16string_view text = units.View();
+        involution(text, result.data());
+        if (text == std::u16string_view(result)) return {};
+        if (!IsNormal(result)) {
+            if (outOfForm != nullptr) *outOfForm = std::move(result);
+            return {};
+        }
+        bool oldMine = false;
+        units.Exchange(std::make_shared<Units>(std::move(result)), true, &oldMine);
+        return Involved(involution, step);
+    }
+
+    // The whole text has been changed by `involution`: the line indexes
+    // change places, and `step` is the step that makes the change again.
+    Change Involved(Involution involution, Step& step) {
+        Change change;
+        change.whole = true;
+        change.removed = units.size();
+        change.inserted = units.size();
+        change.linesRemoved = lines.Count();
+        auto old = std::make_unique<LineIndex>(std::move(lines));
+        if (step.lines) {
+            lines = std::move(*step.lines);
+        } else {
+            lines.Rebuild(units.View());
+        }
+        step.lines = std::move(old);
+        step.whole = true;
+        step.involution = involution;
+        change.linesInserted = lines.Count();
+        return change;
+    }
+
     // Undo and redo are the same exchange.
     Change Swap(Step& step) {
+        if (step.involution != nullptr) return Involve(step.involution, step, nullptr);
         if (step.whole) {
             std::shared_ptr<const Units> text = std::move(step.text);
             std::unique_ptr<LineIndex> index = std::move(step.lines);
@@ -252,7 +315,7 @@ struct TextModel::Impl {
         if (step.whole) {
             change.whole = true;
             change.removed = units.size();
-            change.inserted = step.text->size();
+            change.inserted = step.involution != nullptr ? units.size() : step.text->size();
             change.linesRemoved = lines.Count();
             change.linesInserted = step.lines->Count();
             return change;
@@ -275,6 +338,7 @@ struct TextModel::Impl {
     std::size_t Held(std::size_t index) const noexcept {
         const Step& step = StepAt(index);
         if (!step.whole) return step.kept.size();
+        if (step.involution != nullptr) return 0;
         const Units* text = step.text.get();
         if (text == units.Identity()) return 0;
         for (std::size_t i = 0; i < index; ++i) {
@@ -458,6 +522,22 @@ Change TextModel::ReplaceAll(std::shared_ptr<const Units> text) {
     if (!IsNormal(*text)) return ReplaceAll(Normalised(*text));
     if (impl_->units.Equals(*text)) return {};
     return impl_->ReplaceAll(std::move(text), false);
+}
+
+Change TextModel::ApplyInvolution(Involution change) {
+    Impl& m = *impl_;
+    Step step;
+    std::optional<Units> outOfForm;
+    const Change done = m.Involve(change, step, &outOfForm);
+    if (done.whole) {
+        m.groupOpen = false;
+        m.Push(std::move(step));
+        return done;
+    }
+    // A change that breaks the box's form cannot be made again exactly:
+    // its result is taken like any other whole text.
+    if (outOfForm) return ReplaceAll(std::move(*outOfForm));
+    return done;
 }
 
 void TextModel::BreakTypingGroup() noexcept { impl_->groupOpen = false; }

@@ -47,6 +47,13 @@ struct Change {
     std::size_t linesInserted = 0;
 };
 
+// A change of the whole text that is its own inverse, such as Reverse: it
+// writes the changed text, text.size() units, to `out`, and the change of
+// its result is the text again, unit for unit. It keeps the box's form. `out`
+// is either a buffer of its own or text.data() itself, so it must work in
+// place too.
+using Involution = void (*)(std::u16string_view text, char16_t* out);
+
 // How an edit joins the undo history.
 enum class EditKind {
     Typing,    // one typed character or a commit of an input method: grouped
@@ -122,6 +129,13 @@ public:
     // The same with a shared buffer (the saved text, a history step): the
     // model copies it only when it is next edited.
     Change ReplaceAll(std::shared_ptr<const Units> text);
+
+    // Makes an involution of the whole text one undo step that keeps no copy
+    // of the text: undoing and redoing it make the change again. In place
+    // when nobody else holds the text's buffer, so that no second text
+    // exists. A result equal to the present text changes nothing, records
+    // nothing and returns a Change with removed == inserted == 0.
+    Change ApplyInvolution(Involution change);
 
     // Starts a fresh undo group: the next typing does not join the last.
     // The view calls it when the caret moves by other means than typing.

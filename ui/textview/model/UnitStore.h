@@ -53,6 +53,14 @@ public:
     }
     const Units* Identity() const noexcept { return data_.get(); }
 
+    // The whole text, contiguous and writable in place, when the buffer was
+    // made here and nobody else holds it; otherwise nullptr.
+    char16_t* Exclusive() {
+        if (!mine_ || data_.use_count() > 1) return nullptr;
+        Close();
+        return data_->data();
+    }
+
     // Puts `text` in place of [position, position + count); the units taken
     // out go to `removed` when asked for.
     void Replace(std::size_t position, std::size_t count, std::u16string_view text,

@@ -35,6 +35,10 @@ public:
     void setText(QStringView text);
     void replaceText(textmodel::Units&& text);
     void replaceText(std::shared_ptr<const textmodel::Units> text);
+    // A whole-text change that is its own inverse (Reverse), made in place
+    // when it can; its undo step keeps no copy of the text, and undo and redo
+    // make the change again. Otherwise as above.
+    void applyInvolution(textmodel::Involution change);
 
     // Caret and selection. The anchor is where the selection started, the
     // position where the caret is; they are equal when nothing is selected.

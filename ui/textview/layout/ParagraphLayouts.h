@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HeightMap.h"
+#include "TextLayoutSetup.h"
 #include "model/TextModel.h"
 
 // What the text view has laid out, and the height of every paragraph (a line
@@ -72,9 +73,10 @@ public:
     [[nodiscard]] bool estimatesOutdated() const { return estimatesOutdated_; }
     void refreshEstimates();
     void setTabStopDistance(qreal distance);
-    [[nodiscard]] const QFont& font() const { return font_; }
-    [[nodiscard]] qreal width() const { return width_; }
-    [[nodiscard]] int lineHeight() const { return lineHeight_; }
+    [[nodiscard]] const LayoutStyle& style() const { return style_; }
+    [[nodiscard]] const QFont& font() const { return style_.font; }
+    [[nodiscard]] qreal width() const { return style_.width; }
+    [[nodiscard]] int lineHeight() const { return style_.lineHeight; }
 
     [[nodiscard]] const HeightMap& heights() const { return heights_; }
     // The model's text was replaced or the geometry changed: drop every
@@ -149,12 +151,8 @@ private:
     void trim();
 
     const textmodel::TextModel& model_;
-    QFont font_;
-    qreal width_ = 100;
-    qreal tabStop_ = 80;
+    LayoutStyle style_;
     Qt::LayoutDirection defaultDirection_ = Qt::LeftToRight;
-    int lineHeight_ = 1;
-    qreal ascent_ = 0;
     std::size_t unitsPerLine_ = 1;
     HeightMap heights_;
     std::map<std::size_t, Para> paras_;

@@ -1,7 +1,6 @@
 #include "ParagraphLayouts.h"
 
 #include <QFontMetricsF>
-#include <QTextOption>
 
 #include <algorithm>
 #include <climits>
@@ -98,21 +97,21 @@ ParagraphLayouts::ParagraphLayouts(const textmodel::TextModel& model) : model_(m
 ParagraphLayouts::~ParagraphLayouts() = default;
 
 void ParagraphLayouts::setFont(const QFont& font) {
-    font_ = font;
+    style_.font = font;
     estimateMetrics();
     reset();
 }
 
 void ParagraphLayouts::setWidth(qreal width) {
-    if (width == width_) return;
-    width_ = width;
+    if (width == style_.width) return;
+    style_.width = width;
     estimateMetrics();
     reset();
 }
 
 void ParagraphLayouts::setWidthEstimatingLater(qreal width) {
-    if (width == width_) return;
-    width_ = width;
+    if (width == style_.width) return;
+    style_.width = width;
     estimateMetrics();
     paras_.clear();
     liveLayouts_ = 0;
@@ -131,20 +130,20 @@ void ParagraphLayouts::refreshEstimates() {
 }
 
 void ParagraphLayouts::setTabStopDistance(qreal distance) {
-    if (distance == tabStop_) return;
-    tabStop_ = distance;
+    if (distance == style_.tabStop) return;
+    style_.tabStop = distance;
     reset();
 }
 
 void ParagraphLayouts::estimateMetrics() {
-    const QFontMetricsF metrics(font_);
-    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
-    ascent_ = metrics.ascent();
+    const QFontMetricsF metrics(style_.font);
+    style_.lineHeight = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    style_.ascent = metrics.ascent();
     // Prose is what a user pastes most; greedy wrapping leaves about half a
     // word free at the end of a line.
     const QString sample = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
     const qreal advance = std::max<qreal>(1, metrics.horizontalAdvance(sample) / sample.size());
-    const auto perLine = static_cast<std::int64_t>(width_ / advance) - 3;
+    const auto perLine = static_cast<std::int64_t>(style_.width / advance) - 3;
     unitsPerLine_ = static_cast<std::size_t>(std::max<std::int64_t>(1, perLine));
 }
 
@@ -239,33 +238,13 @@ ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p
     QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
     auto* units = reinterpret_cast<char16_t*>(text.data());
     model_.CopyOut(paraStart(para) + from, count, units);
-    // U+2029 stays a unit of its paragraph and shows as a line break: the
-    // layout gets U+2028 in its place, which it breaks at, and which has the
-    // same length, so positions map one to one.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (units[i] == kParagraphSeparator) units[i] = kLineSeparator;
-    }
+    ShowParagraphSeparators(units, count);
     Piece piece;
-    piece.layout = std::make_shared<QTextLayout>(text, font_);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(tabStop_);
-    option.setTextDirection(p.direction);
-    // QTextLayout does not mirror the alignment itself.
-    option.setAlignment(p.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    piece.layout->setTextOption(option);
+    piece.layout = std::make_shared<QTextLayout>(text);
     piece.layout->setCacheEnabled(true);
-    piece.layout->beginLayout();
-    for (int i = 0;; ++i) {
-        QTextLine line = piece.layout->createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width_);
-        // Every line has the font's height and its baseline in the same
-        // place, whatever fallback fonts it holds.
-        line.setPosition(QPointF(0, i * lineHeight_ + ascent_ - line.ascent()));
+    LayOutText(*piece.layout, style_, p.direction, [&piece, from](const QTextLine& line) {
         piece.starts.push_back(from + static_cast<std::size_t>(line.textStart()));
-    }
-    piece.layout->endLayout();
+    });
     if (piece.starts.empty()) piece.starts.push_back(from);
     unitsLaidOut_ += count;
     ++liveLayouts_;

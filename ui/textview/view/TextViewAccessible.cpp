@@ -5,43 +5,30 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QPalette>
-#include <QScrollBar>
-#include <QTextBoundaryFinder>
+#include <QWidget>
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <utility>
 
-#include "TextView.h"
+#include "edit/Boundaries.h"
 
 namespace {
-
-// Characters, words and sentences are found in this many units either side
-// of the offset asked about: the text may be 50 million units long, and an
-// item longer than this (a "word" of thousands of letters) is cut at the
-// window's edge rather than making every question cost the whole text.
-constexpr std::size_t kWindow = 2048;
 
 int ToInt(std::size_t n) {
     return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// A unit range [start, end) of the text.
-struct Span {
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
+using textedit::Span;
+using textmodel::Selection;
 
 class TextViewAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
 public:
-    explicit TextViewAccessible(TextView* view)
-        : QAccessibleWidget(view, QAccessible::EditableText) {}
+    TextViewAccessible(QWidget* widget, std::unique_ptr<AccessibleText> text)
+        : QAccessibleWidget(widget, QAccessible::EditableText), text_(std::move(text)) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -63,13 +50,13 @@ public:
     // The value of a text box is its text, as Qt's own text boxes give it;
     // the text interface reads it in pieces.
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value) return view()->text();
+        if (kind == QAccessible::Value) return Slice(0, model().size());
         return QAccessibleWidget::text(kind);
     }
 
     void setText(QAccessible::Text kind, const QString& text) override {
         if (kind == QAccessible::Value) {
-            view()->setText(text);
+            text_->setText(text);
             return;
         }
         QAccessibleWidget::setText(kind, text);
@@ -79,13 +66,13 @@ public:
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
         *startOffset = 0;
         *endOffset = 0;
-        const TextView* v = view();
-        if (selectionIndex != 0 || !v->hasSelection()) return;
-        *startOffset = ToInt(v->selectionStart());
-        *endOffset = ToInt(v->selectionEnd());
+        const Selection selection = text_->selection();
+        if (selectionIndex != 0 || selection.empty()) return;
+        *startOffset = ToInt(selection.start());
+        *endOffset = ToInt(selection.end());
     }
 
-    int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+    int selectionCount() const override { return text_->selection().empty() ? 0 : 1; }
 
     // The box has one selection; a new one takes the place of the old.
     void addSelection(int startOffset, int endOffset) override {
@@ -93,10 +80,9 @@ public:
     }
 
     void removeSelection(int selectionIndex) override {
-        TextView* v = view();
-        if (selectionIndex != 0 || !v->hasSelection()) return;
-        const std::size_t caret = v->cursorPosition();
-        v->setSelection(caret, caret);
+        const Selection selection = text_->selection();
+        if (selectionIndex != 0 || selection.empty()) return;
+        text_->select(Selection::Caret(selection.position));
     }
 
     // The caret goes to the end offset, as a selection made with Shift and
@@ -112,18 +98,14 @@ public:
             anchor = After(anchor);
             position = Before(position);
         }
-        TextView* v = view();
-        v->setSelection(anchor, position);
-        v->ensureCursorVisible();
+        text_->select({anchor, position});
     }
 
     // --- Caret --------------------------------------------------------------
-    int cursorPosition() const override { return ToInt(view()->cursorPosition()); }
+    int cursorPosition() const override { return ToInt(text_->selection().position); }
 
     void setCursorPosition(int position) override {
-        TextView* v = view();
-        v->setCursorPosition(Before(Clamp(position)));
-        v->ensureCursorVisible();
+        text_->select(Selection::Caret(Before(Clamp(position))));
     }
 
     // --- Text ---------------------------------------------------------------
@@ -155,21 +137,20 @@ public:
     QRect characterRect(int offset) const override {
         std::size_t position = 0;
         if (!Resolve(offset, &position)) return {};
-        TextView* v = view();
-        const QRect local = v->characterRect(position);
-        return {v->viewport()->mapToGlobal(local.topLeft()), local.size()};
+        const QRect local = text_->characterRect(position);
+        return {text_->viewport()->mapToGlobal(local.topLeft()), local.size()};
     }
 
     int offsetAtPoint(const QPoint& point) const override {
-        TextView* v = view();
-        const QPoint local = v->viewport()->mapFromGlobal(point);
-        if (!v->viewport()->rect().contains(local)) return -1;
-        const std::size_t position = v->positionAt(local);
+        QWidget* viewport = text_->viewport();
+        const QPoint local = viewport->mapFromGlobal(point);
+        if (!viewport->rect().contains(local)) return -1;
+        const std::size_t position = text_->positionAt(local);
         // The view answers with the nearest caret position, which is the
         // character's end when the point is on its far half.
-        if (position > 0 && !v->characterRect(position).contains(local)) {
+        if (position > 0 && !text_->characterRect(position).contains(local)) {
             const std::size_t previous = Before(position - 1);
-            if (v->characterRect(previous).contains(local)) return ToInt(previous);
+            if (text_->characterRect(previous).contains(local)) return ToInt(previous);
         }
         return ToInt(position);
     }
@@ -178,14 +159,12 @@ public:
         std::size_t start = Clamp(startIndex);
         std::size_t end = Clamp(endIndex);
         if (start > end) std::swap(start, end);
-        TextView* v = view();
-        QScrollBar* bar = v->verticalScrollBar();
         // Heights of what was never laid out are estimates, corrected as the
         // view lays it out: look again after each move.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const QRect first = v->characterRect(start);
-            const QRect last = v->characterRect(end);
-            const int height = v->viewport()->height();
+            const QRect first = text_->characterRect(start);
+            const QRect last = text_->characterRect(end);
+            const int height = text_->viewport()->height();
             const int top = first.top();
             const int bottom = std::max(first.bottom(), last.bottom());
             int delta = 0;
@@ -194,10 +173,7 @@ public:
             } else if (bottom >= height) {
                 delta = bottom - height + 1;
             }
-            if (delta == 0) return;
-            const int before = bar->value();
-            bar->setValue(before + delta);
-            if (bar->value() == before) return;
+            if (delta == 0 || !text_->scrollBy(delta)) return;
         }
     }
 
@@ -211,9 +187,9 @@ public:
         }
         *startOffset = 0;
         *endOffset = characterCount();
-        const TextView* v = view();
-        const QFontInfo font(v->font());
-        const QPalette& palette = v->palette();
+        const QWidget* w = widget();
+        const QFontInfo font(w->font());
+        const QPalette& palette = w->palette();
         const auto rgb = [](const QColor& c) {
             return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
         };
@@ -245,8 +221,7 @@ public:
     }
 
 private:
-    TextView* view() const { return static_cast<TextView*>(widget()); }
-    const textmodel::TextModel& model() const { return view()->model(); }
+    const textmodel::TextModel& model() const { return text_->model(); }
 
     // Units [start, end), which the caller has clamped to the text, copied
     // once, straight into the string.
@@ -264,7 +239,7 @@ private:
         if (offset == -1) {
             *position = size;
         } else if (offset == -2) {
-            *position = view()->cursorPosition();
+            *position = text_->selection().position;
         } else if (offset < 0 || static_cast<std::size_t>(offset) > size) {
             return false;
         } else {
@@ -285,77 +260,29 @@ private:
     // A position between the two units of a line break or of a surrogate
     // pair is no place for the caret: Before() takes the one before the pair,
     // After() the one after it.
-    bool InsidePair(std::size_t position) const {
-        const textmodel::TextModel& m = model();
-        if (position == 0 || position >= m.size()) return false;
-        const char16_t previous = m.at(position - 1);
-        const char16_t next = m.at(position);
-        return (previous == u'\r' && next == u'\n') ||
-               (IsHighSurrogate(previous) && IsLowSurrogate(next));
-    }
     std::size_t Before(std::size_t position) const {
-        return InsidePair(position) ? position - 1 : position;
+        return textedit::CaretStop(model(), position);
     }
     std::size_t After(std::size_t position) const {
-        return InsidePair(position) ? position + 1 : position;
+        return Before(position) == position ? position : position + 1;
     }
 
     // Whether the line holding `line` is followed by a line break.
     bool HasBreak(std::size_t line) const { return line + 1 < model().LineCount(); }
-
-    // The item of a kind around a position, found in a window of the text.
-    Span Segment(std::size_t position, QTextBoundaryFinder::BoundaryType type) const {
-        const textmodel::TextModel& m = model();
-        const std::size_t size = m.size();
-        std::size_t from = position > kWindow ? Before(position - kWindow) : 0;
-        std::size_t to = After(std::min(size, position + kWindow));
-        const QString window = Slice(from, to);
-        const auto length = window.size();
-        const auto at = static_cast<qsizetype>(position - from);
-
-        QTextBoundaryFinder finder(type, window);
-        // A word item is a word, or what lies between two words (spaces,
-        // punctuation, a line break): the finder's boundaries inside a run
-        // of punctuation and spaces do not count.
-        const auto counts = [&finder, length] {
-            const qsizetype here = finder.position();
-            return here <= 0 || here >= length ||
-                   (finder.boundaryReasons() &
-                    (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem));
-        };
-        finder.setPosition(at);
-        qsizetype start = at;
-        if (at >= length || !finder.isAtBoundary() || !counts()) {
-            do {
-                start = finder.toPreviousBoundary();
-            } while (start > 0 && !counts());
-            start = std::max<qsizetype>(start, 0);
-        }
-        finder.setPosition(start);
-        qsizetype end = start;
-        do {
-            end = finder.toNextBoundary();
-        } while (end > 0 && end < length && !counts());
-        if (end < 0) end = length;
-        return {from + static_cast<std::size_t>(start), from + static_cast<std::size_t>(end)};
-    }
 
     // The visual line around a position as the view lays it out; the last
     // line of a paragraph takes the paragraph's line break, so that lines
     // follow one another without a gap.
     Span VisualLine(std::size_t position) const {
         const textmodel::TextModel& m = model();
-        TextView* v = view();
         position = m.Valid(position);
         const std::size_t line = m.LineOf(position);
         const std::size_t lineStart = m.LineStart(line);
         const std::size_t lineEnd = m.LineEnd(line);
-        Span span;
-        v->visualLineBounds(position, &span.start, &span.end);
+        Span span = text_->visualLine(position);
         // Where a line wraps, the position is the start of the next line.
-        if (span.end <= position && position < lineEnd) {
-            v->visualLineBounds(After(position + 1), &span.start, &span.end);
-        }
+        if (span.end <= position && position < lineEnd)
+            span = text_->visualLine(After(position + 1));
         span.start = std::clamp(span.start, lineStart, position);
         span.end = std::clamp(span.end, position, lineEnd);
         if (span.end == lineEnd && HasBreak(line)) span.end += 2;
@@ -374,12 +301,11 @@ private:
         const std::size_t size = model().size();
         switch (type) {
             case QAccessible::CharBoundary:
-                if (position >= size) return {size, size};
-                return Segment(position, QTextBoundaryFinder::Grapheme);
+                return textedit::ClusterAt(model(), position);
             case QAccessible::WordBoundary:
-                return Segment(position, QTextBoundaryFinder::Word);
+                return textedit::WordItemAt(model(), position);
             case QAccessible::SentenceBoundary:
-                return Segment(position, QTextBoundaryFinder::Sentence);
+                return textedit::SentenceAt(model(), position);
             case QAccessible::LineBoundary:
                 return VisualLine(position);
             case QAccessible::ParagraphBoundary:
@@ -431,59 +357,28 @@ private:
         return Slice(found.span.start, found.span.end);
     }
 
-    // Every edit is one step of the history, made as the keys make one:
-    // select the range and type over it. The user's own caret and selection
-    // then go back to where they were in the text, as they stay when anyone
-    // else edits it.
+    // Every edit is one step of the history. The user's own caret and
+    // selection move with the text around them, as they do when anyone else
+    // edits it.
     void Edit(int startOffset, int endOffset, QStringView text) {
-        TextView* v = view();
-        const textmodel::TextModel& m = v->model();
+        const textmodel::TextModel& m = model();
         std::size_t start = Clamp(startOffset);
         std::size_t end = Clamp(endOffset);
         if (start > end) std::swap(start, end);
-        // An insertion goes before a pair it would split; a range takes it whole.
-        end = start == end ? Before(end) : After(end);
-        start = Before(start);
         if (start == end && text.isEmpty()) return;
         if (start == 0 && end == m.size() && start != end) {
-            v->setText(text);  // keeps the caret and the scroll position itself
+            text_->setText(text);  // keeps the caret and the scroll position itself
             return;
         }
-        const std::size_t anchor = v->anchorPosition();
-        const std::size_t caret = v->cursorPosition();
-        const std::size_t sizeBefore = m.size();
-        v->setSelection(start, end);
-        if (text.isEmpty()) {
-            v->deleteSelection();
-        } else {
-            v->insertText(text);
-        }
-        const std::size_t inserted = m.size() + (end - start) - sizeBefore;
-        const auto moved = [&](std::size_t position) {
-            if (position < start) return position;
-            if (position >= end) return position - (end - start) + inserted;
-            return start + inserted;
-        };
-        const std::size_t newAnchor = moved(anchor);
-        const std::size_t newCaret = moved(caret);
-        if (v->anchorPosition() != newAnchor || v->cursorPosition() != newCaret) {
-            v->setSelection(newAnchor, newCaret);
-        }
+        text_->replaceRange(start, end, text);
     }
+
+    std::unique_ptr<AccessibleText> text_;
 };
 
 }  // namespace
 
-QAccessibleInterface* TextViewAccessibleFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("TextView")) return nullptr;
-    if (auto* view = qobject_cast<TextView*>(object)) return new TextViewAccessible(view);
-    return nullptr;
-}
-
-void InstallTextViewAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(TextViewAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+QAccessibleInterface* MakeTextViewAccessible(QWidget* widget,
+                                             std::unique_ptr<AccessibleText> text) {
+    return new TextViewAccessible(widget, std::move(text));
 }

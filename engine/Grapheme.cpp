@@ -1,0 +1,456 @@
+#include "engine/Grapheme.h"
+
+#include "engine/Engine.h"
+#include "engine/GraphemeTable.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// Grapheme_Cluster_Break values, numbered as tools/gen-grapheme-table.py
+// writes them.
+enum GraphemeClass : std::uint8_t {
+    kOther,
+    kCR,
+    kLF,
+    kControl,
+    kExtend,
+    kZWJ,
+    kRegional,
+    kPrepend,
+    kSpacingMark,
+    kL,
+    kV,
+    kT,
+    kLV,
+    kLVT,
+    kStart,  // before the first code point: not a property, a state
+    kClassCount
+};
+constexpr std::uint8_t kPictographic = 0x10;
+constexpr std::uint8_t kClassMask = 0x0F;
+
+constexpr std::uint16_t Bit(GraphemeClass c) { return static_cast<std::uint16_t>(1U << c); }
+constexpr bool In(std::uint16_t set, std::uint8_t c) { return ((set >> c) & 1U) != 0; }
+
+constexpr bool IsHigh(char16_t c) { return (c & 0xFC00) == 0xD800; }
+constexpr bool IsLow(char16_t c) { return (c & 0xFC00) == 0xDC00; }
+constexpr bool IsSurrogate(char16_t c) { return (c & 0xF800) == 0xD800; }
+
+inline std::uint8_t PropertyOf(char32_t cp) {
+    using namespace grapheme_table;
+    constexpr char32_t kLow = (char32_t{1} << kBlockShift) - 1;
+    return kStage2[(static_cast<std::size_t>(kStage1[cp >> kBlockShift]) << kBlockShift) |
+                   (cp & kLow)];
+}
+
+struct CodePoint {
+    std::uint8_t property;  // class, plus kPictographic
+    std::uint8_t length;    // 1 or 2 units
+    bool lone;              // a surrogate without its partner
+};
+
+// The code point starting at `pos` (< size). A lone surrogate is a Control,
+// which gives it a cluster of its own.
+inline CodePoint DecodeAt(const char16_t* text, std::size_t pos, std::size_t size) {
+    const char16_t c = text[pos];
+    if (!IsSurrogate(c)) return {PropertyOf(c), 1, false};
+    if (IsHigh(c) && pos + 1 < size && IsLow(text[pos + 1])) {
+        const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
+                            (static_cast<char32_t>(text[pos + 1]) - 0xDC00);
+        return {PropertyOf(cp), 2, false};
+    }
+    return {kControl, 1, true};
+}
+
+// The code point ending at `end` (> 0): its start.
+inline std::size_t StartBefore(const char16_t* text, std::size_t end) {
+    if (end >= 2 && IsLow(text[end - 1]) && IsHigh(text[end - 2])) return end - 2;
+    return end - 1;
+}
+
+// What the rules say of two neighbouring classes, before the rules that look
+// further back (regional indicator pairs, emoji ZWJ sequences) are applied.
+enum PairRule : std::uint8_t { kBreak, kJoin, kJoinIfOddRegional, kJoinIfEmojiZwj };
+
+constexpr std::array<std::array<std::uint8_t, kClassCount>, kClassCount> MakePairRules() {
+    std::array<std::array<std::uint8_t, kClassCount>, kClassCount> rules{};
+    constexpr std::uint16_t kControls = Bit(kCR) | Bit(kLF) | Bit(kControl);
+    for (std::uint8_t prev = 0; prev < kClassCount; ++prev) {
+        for (std::uint8_t next = 0; next < kStart; ++next) {
+            std::uint8_t rule = kBreak;
+            if (prev == kStart) {
+                rule = kBreak;  // GB1
+            } else if (prev == kCR && next == kLF) {
+                rule = kJoin;  // GB3
+            } else if (In(kControls, prev) || In(kControls, next)) {
+                rule = kBreak;  // GB4, GB5
+            } else if (prev == kL && In(Bit(kL) | Bit(kV) | Bit(kLV) | Bit(kLVT), next)) {
+                rule = kJoin;  // GB6
+            } else if (In(Bit(kLV) | Bit(kV), prev) && In(Bit(kV) | Bit(kT), next)) {
+                rule = kJoin;  // GB7
+            } else if (In(Bit(kLVT) | Bit(kT), prev) && next == kT) {
+                rule = kJoin;  // GB8
+            } else if (In(Bit(kExtend) | Bit(kZWJ) | Bit(kSpacingMark), next)) {
+                rule = kJoin;  // GB9, GB9a
+            } else if (prev == kPrepend) {
+                rule = kJoin;  // GB9b
+            } else if (prev == kZWJ) {
+                rule = kJoinIfEmojiZwj;  // GB11, when the next one is pictographic
+            } else if (prev == kRegional && next == kRegional) {
+                rule = kJoinIfOddRegional;  // GB12, GB13
+            }
+            rules[prev][next] = rule;
+        }
+    }
+    return rules;
+}
+
+constexpr auto kPairRules = MakePairRules();
+
+// The forward walk's memory of what came before the next code point.
+struct ClusterState {
+    std::uint8_t previous = kStart;
+    bool oddRegional = false;  // an odd run of regional indicators ends here
+    bool emoji = false;        // Extended_Pictographic Extend* ends here
+    bool emojiZwj = false;     // Extended_Pictographic Extend* ZWJ ends here
+
+    // Whether a cluster ends before a code point of this property; then
+    // takes the code point in.
+    bool Take(std::uint8_t property) {
+        const std::uint8_t cls = property & kClassMask;
+        const bool pictographic = (property & kPictographic) != 0;
+        const std::uint8_t rule = kPairRules[previous][cls];
+        const bool boundary = rule == kBreak || (rule == kJoinIfOddRegional && !oddRegional) ||
+                              (rule == kJoinIfEmojiZwj && !(pictographic && emojiZwj));
+        emojiZwj = cls == kZWJ && emoji;
+        emoji = pictographic || (emoji && cls == kExtend);
+        oddRegional = cls == kRegional && !oddRegional;
+        previous = cls;
+        return boundary;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Boundaries
+
+const char* GraphemeUnicodeVersion() noexcept { return grapheme_table::kUnicodeVersion; }
+
+bool IsGraphemeBoundary(std::u16string_view text, std::size_t pos) noexcept {
+    const char16_t* s = text.data();
+    const std::size_t size = text.size();
+    if (pos == 0 || pos >= size) return true;
+    if (IsLow(s[pos]) && IsHigh(s[pos - 1])) return false;  // inside a pair
+
+    const std::size_t prevStart = StartBefore(s, pos);
+    const CodePoint prev = DecodeAt(s, prevStart, size);
+    const CodePoint next = DecodeAt(s, pos, size);
+    const std::uint8_t prevClass = prev.property & kClassMask;
+    switch (kPairRules[prevClass][next.property & kClassMask]) {
+        case kBreak:
+            return true;
+        case kJoin:
+            return false;
+        case kJoinIfOddRegional: {
+            // Joined when the indicators running back from here are odd in number.
+            std::size_t count = 0;
+            std::size_t at = pos;
+            while (at > 0) {
+                const std::size_t start = StartBefore(s, at);
+                if ((DecodeAt(s, start, size).property & kClassMask) != kRegional) break;
+                ++count;
+                at = start;
+            }
+            return count % 2 == 0;
+        }
+        case kJoinIfEmojiZwj: {
+            if ((next.property & kPictographic) == 0) return true;
+            // Extended_Pictographic Extend* before the ZWJ.
+            std::size_t at = prevStart;
+            while (at > 0) {
+                const std::size_t start = StartBefore(s, at);
+                const std::uint8_t property = DecodeAt(s, start, size).property;
+                if ((property & kPictographic) != 0) return false;
+                if ((property & kClassMask) != kExtend) return true;
+                at = start;
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+std::size_t NextGraphemeBoundary(std::u16string_view text, std::size_t pos) noexcept {
+    const std::size_t size = text.size();
+    if (pos >= size) return size;
+    std::size_t at = pos + DecodeAt(text.data(), pos, size).length;
+    while (at < size && !IsGraphemeBoundary(text, at)) at += DecodeAt(text.data(), at, size).length;
+    return at;
+}
+
+std::size_t PreviousGraphemeBoundary(std::u16string_view text, std::size_t pos) noexcept {
+    std::size_t at = std::min(pos, text.size());
+    while (at > 0) {
+        at = StartBefore(text.data(), at);
+        if (IsGraphemeBoundary(text, at)) return at;
+    }
+    return 0;
+}
+
+std::vector<std::size_t> GraphemeBoundaries(std::u16string_view text) {
+    std::vector<std::size_t> out;
+    ClusterState state;
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    while (at < size) {
+        const CodePoint cp = DecodeAt(text.data(), at, size);
+        if (state.Take(cp.property)) out.push_back(at);
+        at += cp.length;
+    }
+    out.push_back(size);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Reverse
+//
+// Reverse turns round the order of the text's pieces and keeps the units of
+// each piece in order. A piece is one grapheme cluster, or a few clusters
+// held together where turning them round would not give the same clusters
+// back. The test is made where two clusters meet: they are cut apart when
+// the unit before the cut may end a piece and the unit after it may start
+// one, and these two sets are chosen so that any unit that may end a piece
+// followed by any unit that may start one is a boundary in every context.
+// Placed side by side in the other order, pieces then never merge, each
+// piece keeps its clusters, and so reversing twice gives back every text,
+// unit for unit.
+//
+// - May not start a piece: a mark (Extend, ZWJ, SpacingMark) and a Hangul
+//   vowel or trailing jamo (V, T). Such a cluster follows no base: it stays
+//   glued to whatever precedes it, a line break, a control, a lone
+//   surrogate; at the very start of the text it stays at the start.
+// - May not end a piece: a Prepend, a ZWJ (which an emoji after it would
+//   join), a leading jamo L (which a vowel after it would join), and a
+//   regional indicator left over from an odd run (which another one after
+//   it would pair with). These hold on to what follows; at the very end of
+//   the text they stay at the end.
+// - Nor may a virama of the scripts that write a consonant cluster as one
+//   conjunct through it (Devanagari, Bengali, Gujarati, Oriya, Telugu,
+//   Malayalam): the clusters of this Unicode version end after the virama,
+//   but a reader sees one conjunct, which turned round would fall apart.
+//   Later versions of the annex join these clusters themselves.
+// - Line breaks and lone surrogates: a run of CR, LF and lone surrogate
+//   units, with the marks that follow them, is one piece kept in its order
+//   (so LF CR never turns into a CR LF pair, nor a low surrogate followed
+//   by a high one into a valid pair). The run may end a piece only when it
+//   also starts it; after a Prepend, say, it holds on to what follows.
+//
+// Well-formed text with base characters (prose, emoji, flags in pairs, CR LF)
+// reverses cluster for cluster; the rules above only touch text whose
+// clusters lean on their neighbours.
+
+namespace {
+
+// Units below U+0300 other than CR and LF are Other or Control: each is a
+// cluster and a piece by itself when its neighbours are such units too.
+constexpr bool IsPlain(char16_t c) { return c < 0x300 && c != u'\r' && c != u'\n'; }
+
+constexpr std::uint16_t kMayEnd = Bit(kOther) | Bit(kControl) | Bit(kExtend) | Bit(kSpacingMark) |
+                                  Bit(kV) | Bit(kT) | Bit(kLV) | Bit(kLVT);
+constexpr std::uint16_t kMayNotStart =
+    Bit(kExtend) | Bit(kZWJ) | Bit(kSpacingMark) | Bit(kV) | Bit(kT);
+
+// The viramas that Unicode 15.1 names Indic_Conjunct_Break=Linker.
+constexpr bool IsConjunctLinker(char16_t c) {
+    return c == 0x094D || c == 0x09CD || c == 0x0ACD || c == 0x0B4D || c == 0x0C4D || c == 0x0D4D;
+}
+
+// Finds the pieces of text[from, size) one after the other.
+class PieceWalk {
+public:
+    PieceWalk(const char16_t* text, std::size_t from, std::size_t size)
+        : text_(text), size_(size), at_(from), pieceStart_(from) {}
+
+    // Calls onPiece(start, end) for the pieces of the text in order. Pieces
+    // of one unit amid plain text are passed over unreported: turning them
+    // round needs nothing. The last piece is reported like the others;
+    // LastMayEnd() then tells whether it may leave the end.
+    template <class OnPiece>
+    void Run(OnPiece&& onPiece) {
+        while (at_ < size_) {
+            if (previousPlain_ && IsPlain(text_[at_])) {
+                // The unit before is plain and so is this one: a cut here,
+                // and after every plain unit up to the last of the run.
+                std::size_t end = PlainRunEnd(at_ + 1);
+                onPiece(pieceStart_, at_);
+                pieceStart_ = end - 1;
+                const std::uint8_t property = PropertyOf(text_[end - 1]);
+                state_ = ClusterState{};
+                state_.previous = property & kClassMask;
+                state_.emoji = (property & kPictographic) != 0;
+                previousMayEnd_ = true;
+                inRun_ = false;
+                at_ = end;
+                continue;
+            }
+            Step(onPiece);
+        }
+        onPiece(pieceStart_, size_);
+    }
+
+    // The end of the first piece.
+    std::size_t FirstPieceEnd() {
+        std::size_t end = size_;
+        bool found = false;
+        while (at_ < size_ && !found) {
+            Step([&](std::size_t, std::size_t cut) {
+                end = cut;
+                found = true;
+            });
+        }
+        return end;
+    }
+
+    [[nodiscard]] bool LastMayEnd() const { return previousMayEnd_; }
+    [[nodiscard]] std::size_t LastPieceStart() const { return pieceStart_; }
+
+private:
+    template <class OnPiece>
+    void Step(OnPiece&& onPiece) {
+        const CodePoint cp = DecodeAt(text_, at_, size_);
+        const std::uint8_t cls = cp.property & kClassMask;
+        const bool clusterBoundary = state_.Take(cp.property);
+        const bool mayStart = !In(kMayNotStart, cls);
+        const bool breakUnit = cls == kCR || cls == kLF || cp.lone;
+        const bool runUnit = breakUnit || (inRun_ && !mayStart);
+
+        // The walk's first code point opens its piece; inside a run of line
+        // breaks nothing is cut.
+        const bool cut = at_ != pieceStart_ && !(inRun_ && runUnit) && clusterBoundary &&
+                         previousMayEnd_ && mayStart;
+        if (cut) {
+            onPiece(pieceStart_, at_);
+            pieceStart_ = at_;
+        }
+        if (runUnit && !inRun_) runStart_ = at_;
+        inRun_ = runUnit;
+        if (inRun_) {
+            previousMayEnd_ = runStart_ == pieceStart_;
+        } else {
+            previousMayEnd_ = (In(kMayEnd, cls) && !IsConjunctLinker(text_[at_])) ||
+                              (cls == kRegional && !state_.oddRegional);
+        }
+        previousPlain_ = cp.length == 1 && IsPlain(text_[at_]);
+        at_ += cp.length;
+    }
+
+    // The first unit from `from` on that is not plain; sixteen at a time
+    // first, in a loop the compiler turns into vector code.
+    [[nodiscard]] std::size_t PlainRunEnd(std::size_t from) const {
+        std::size_t end = from;
+        constexpr std::size_t kBlock = 16;
+        while (end + kBlock <= size_) {
+            unsigned stop = 0;
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                const char16_t c = text_[end + k];
+                stop |= static_cast<unsigned>(c >= 0x300) | static_cast<unsigned>(c == u'\r') |
+                        static_cast<unsigned>(c == u'\n');
+            }
+            if (stop != 0) break;
+            end += kBlock;
+        }
+        while (end < size_ && IsPlain(text_[end])) ++end;
+        return end;
+    }
+
+    const char16_t* text_;
+    std::size_t size_;
+    std::size_t at_;
+    std::size_t pieceStart_;
+    std::size_t runStart_ = 0;
+    ClusterState state_;
+    bool inRun_ = false;
+    bool previousMayEnd_ = true;
+    bool previousPlain_ = false;
+};
+
+}  // namespace
+
+Text ReverseText(const Text& text) {
+    Text out(text.size(), u'\0');
+    ReverseTextInto(text, out.data());
+    return out;
+}
+
+namespace {
+
+// The same in the text's own buffer: every piece longer than one unit is
+// turned round where it stands, as the walk leaves it behind, and then the
+// whole span, which puts the pieces in the other order and each back in its
+// own.
+void ReverseInPlace(char16_t* text, std::size_t size) {
+    std::size_t low = 0;
+    if (In(kMayNotStart, DecodeAt(text, 0, size).property & kClassMask)) {
+        low = PieceWalk(text, 0, size).FirstPieceEnd();
+        if (low == size) return;
+    }
+    PieceWalk walk(text, low, size);
+    walk.Run([text](std::size_t start, std::size_t end) {
+        if (end - start > 1) std::reverse(text + start, text + end);
+    });
+    std::size_t high = size;
+    if (!walk.LastMayEnd() && walk.LastPieceStart() > low) {
+        high = walk.LastPieceStart();
+        std::reverse(text + high, text + size);
+    }
+    std::reverse(text + low, text + high);
+}
+
+}  // namespace
+
+void ReverseTextInto(std::u16string_view text, char16_t* dst) {
+    const std::size_t size = text.size();
+    const char16_t* in = text.data();
+    if (size == 0) return;
+    if (dst == in) {
+        ReverseInPlace(dst, size);
+        return;
+    }
+
+    // A first piece that may not start a piece stays where it is.
+    std::size_t low = 0;
+    if (In(kMayNotStart, DecodeAt(in, 0, size).property & kClassMask)) {
+        low = PieceWalk(in, 0, size).FirstPieceEnd();
+        std::memcpy(dst, in, low * sizeof(char16_t));
+        if (low == size) return;
+    }
+
+    // Unit by unit first, in a loop simple enough to become vector shuffles;
+    // then every piece longer than one unit is turned round again in place.
+    const std::size_t span = size - low;
+    char16_t* out = dst + low;
+    const char16_t* source = in + low;
+    for (std::size_t i = 0; i < span; ++i) out[span - 1 - i] = source[i];
+
+    PieceWalk walk(in, low, size);
+    walk.Run([&](std::size_t start, std::size_t end) {
+        if (end - start > 1) std::reverse(dst + low + size - end, dst + low + size - start);
+    });
+
+    // A last piece that may not end a piece stays at the end: it now stands
+    // first, so the rest moves in front of it.
+    const std::size_t lastStart = walk.LastPieceStart();
+    if (!walk.LastMayEnd() && lastStart > low) {
+        std::rotate(out, out + (size - lastStart), dst + size);
+    }
+}
+
+}  // namespace engine

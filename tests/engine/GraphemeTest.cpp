@@ -1,0 +1,133 @@
+// The engine's grapheme clusters against the Unicode Consortium's own test
+// file, every line of it, through each of the ways the engine finds them.
+#include "engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef ZUDEZAREVOD_GRAPHEME_BREAK_TEST
+#error "the build names the GraphemeBreakTest.txt to read"
+#endif
+
+namespace {
+
+struct BreakCase {
+    int line;
+    std::u16string text;
+    std::vector<std::size_t> boundaries;  // unit offsets, 0 and size() included
+    std::string source;
+};
+
+void Append(std::u16string& text, char32_t c) {
+    if (c >= 0x10000) {
+        text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        text += static_cast<char16_t>(c);
+    }
+}
+
+// "÷ 0020 × 0308 ÷ 0020 ÷	# comment": code points in hex, ÷ where a
+// cluster ends, × where it does not.
+std::vector<BreakCase> ReadCases(const std::string& path) {
+    std::vector<BreakCase> cases;
+    std::ifstream file(path);
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        const std::string data = line.substr(0, line.find('#'));
+        std::istringstream words(data);
+        BreakCase one{number, {}, {}, line};
+        std::string word;
+        while (words >> word) {
+            if (word == "\xC3\xB7") {  // ÷
+                one.boundaries.push_back(one.text.size());
+            } else if (word != "\xC3\x97") {  // not ×
+                Append(one.text, static_cast<char32_t>(std::stoul(word, nullptr, 16)));
+            }
+        }
+        if (!one.boundaries.empty()) cases.push_back(std::move(one));
+    }
+    return cases;
+}
+
+TEST(GraphemeConformance, EveryLineOfTheUnicodeTestFile) {
+    const std::vector<BreakCase> cases = ReadCases(ZUDEZAREVOD_GRAPHEME_BREAK_TEST);
+    ASSERT_FALSE(cases.empty()) << "no cases read from " << ZUDEZAREVOD_GRAPHEME_BREAK_TEST
+                                << "; the unicode-data package installs it";
+    for (const BreakCase& one : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << one.line << ": " << one.source);
+        const std::u16string_view text = one.text;
+        EXPECT_EQ(engine::GraphemeBoundaries(text), one.boundaries);
+
+        std::vector<std::size_t> forward{0};
+        for (std::size_t at = 0; at < text.size();) {
+            at = engine::NextGraphemeBoundary(text, at);
+            forward.push_back(at);
+        }
+        EXPECT_EQ(forward, one.boundaries);
+
+        std::vector<std::size_t> backward{text.size()};
+        for (std::size_t at = text.size(); at > 0;) {
+            at = engine::PreviousGraphemeBoundary(text, at);
+            backward.insert(backward.begin(), at);
+        }
+        EXPECT_EQ(backward, one.boundaries);
+
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const bool expected =
+                std::find(one.boundaries.begin(), one.boundaries.end(), at) != one.boundaries.end();
+            EXPECT_EQ(engine::IsGraphemeBoundary(text, at), expected) << "at " << at;
+        }
+
+        // Whatever the test text holds, reversing it twice gives it back.
+        EXPECT_EQ(engine::ReverseText(engine::ReverseText(one.text)), one.text);
+    }
+}
+
+// The caret's moves: positions inside a cluster, inside a surrogate pair and
+// past the end all land on a boundary.
+TEST(GraphemeBoundary, CaretMovesFromAnyPosition) {
+    // e + acute, a thumb with a skin tone (two pairs), CR LF, x.
+    const std::u16string text = u"e\u0301\U0001F44D\U0001F3FD\r\nx";
+    struct Move {
+        std::size_t from;
+        std::size_t next;
+        std::size_t previous;
+    };
+    const Move moves[] = {
+        {0, 2, 0}, {1, 2, 0}, {2, 6, 0}, {3, 6, 2}, {4, 6, 2},  {5, 6, 2},
+        {6, 8, 2}, {7, 8, 6}, {8, 9, 6}, {9, 9, 8}, {42, 9, 8},
+    };
+    for (const Move& move : moves) {
+        EXPECT_EQ(engine::NextGraphemeBoundary(text, move.from), move.next) << move.from;
+        EXPECT_EQ(engine::PreviousGraphemeBoundary(text, move.from), move.previous) << move.from;
+    }
+    EXPECT_EQ(engine::NextGraphemeBoundary(u"", 0), 0U);
+    EXPECT_EQ(engine::PreviousGraphemeBoundary(u"", 0), 0U);
+    EXPECT_EQ(engine::GraphemeBoundaries(u""), std::vector<std::size_t>{0});
+}
+
+// A lone surrogate is a cluster of its own, and so is each one of a low
+// then high pair, which is no pair.
+TEST(GraphemeBoundary, LoneSurrogatesStandAlone) {
+    const std::u16string text = u"a\xDE00\xD83D\u0301b\xD83D";
+    EXPECT_EQ(engine::GraphemeBoundaries(text), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST(GraphemeBoundary, TablesAreOfTheInstalledUnicodeVersion) {
+    std::ifstream file(ZUDEZAREVOD_GRAPHEME_BREAK_TEST);
+    std::string first;
+    std::getline(file, first);
+    EXPECT_NE(first.find(std::string("-") + engine::GraphemeUnicodeVersion() + ".txt"),
+              std::string::npos)
+        << first;
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+// The editing commands run on a model alone, with no window: each row is a
+// text with its caret marked as '|' (and, when something is selected, the
+// selection's anchor as '^'), the commands or typed texts run on it one
+// after another, and the text and marks they leave. Without laid-out lines
+// a paragraph is one line and a unit one column, which is all Up and Down
+// need here.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "edit/Boundaries.h"
+#include "edit/Commands.h"
+#include "model/Selection.h"
+#include "model/TextModel.h"
+
+namespace {
+
+using textedit::Command;
+using textedit::State;
+using textedit::Transaction;
+using textmodel::Selection;
+using textmodel::TextModel;
+using textmodel::Units;
+
+struct Marked {
+    Units text;
+    Selection selection;
+};
+
+Marked Decode(std::u16string_view marked) {
+    Marked out;
+    std::size_t anchor = Units::npos;
+    std::size_t caret = 0;
+    for (const char16_t c : marked) {
+        if (c == u'|') {
+            caret = out.text.size();
+        } else if (c == u'^') {
+            anchor = out.text.size();
+        } else {
+            out.text += c;
+        }
+    }
+    out.selection = {anchor == Units::npos ? caret : anchor, caret};
+    return out;
+}
+
+Units Encode(std::u16string_view text, Selection selection) {
+    Units out(text);
+    if (selection.empty()) return out.insert(selection.position, 1, u'|');
+    // The later mark first, so the earlier one's place stays.
+    if (selection.anchor > selection.position) {
+        return out.insert(selection.anchor, 1, u'^').insert(selection.position, 1, u'|');
+    }
+    return out.insert(selection.position, 1, u'|').insert(selection.anchor, 1, u'^');
+}
+
+// One thing done to the state: a command, or typing a text.
+struct Step {
+    Step(Command command)  // NOLINT: rows read better without the type's name
+        : name("command"),
+          run([command](const State& state) { return textedit::Run(command, state); }) {}
+    Step(const char16_t* typed)  // NOLINT
+        : name("typing"),
+          run([typed](const State& state) { return textedit::Type(state, typed); }) {}
+    Step(const char* what, std::function<Transaction(const State&)> how)
+        : name(what), run(std::move(how)) {}
+    const char* name;
+    std::function<Transaction(const State&)> run;
+};
+
+const Step kDeleteSelection{"delete the selection", textedit::DeleteSelection};
+Step Pasted(const char16_t* text) {
+    return {"paste", [text](const State& state) { return textedit::Paste(state, text); }};
+}
+Step Replaced(std::size_t start, std::size_t end, const char16_t* text) {
+    return {"replace a range",
+            [=](const State& state) { return textedit::ReplaceRange(state, start, end, text); }};
+}
+Step DroppedAt(std::size_t at) {
+    return {"drop the selection",
+            [at](const State& state) { return textedit::MoveSelectionTo(state, at); }};
+}
+
+struct Row {
+    const char* name;
+    Units before;
+    std::vector<Step> steps;
+    Units after;
+};
+
+// Runs the steps as the view does: the edit goes into the model, the
+// selection and the aim of Up and Down are taken from the transaction.
+Units RunRow(const Row& row) {
+    const Marked start = Decode(row.before);
+    TextModel model;
+    model.ReplaceAll(Units(start.text));
+    Selection selection = start.selection;
+    std::optional<double> goal;
+    for (const Step& step : row.steps) {
+        const Transaction done = step.run(State{model, selection, goal});
+        if (done.edit) {
+            model.Replace(done.edit->start, done.edit->end - done.edit->start, done.edit->text,
+                          done.edit->kind);
+        }
+        selection = done.selection;
+        goal = done.goal;
+    }
+    return Encode(model.Text(), selection);
+}
+
+void Check(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        const Units got = RunRow(row);
+        EXPECT_TRUE(got == row.after) << row.name;
+    }
+}
+
+Units Repeated(char16_t c, std::size_t n) { return Units(n, c); }
+
+TEST(Commands, Typing) {
+    Check({
+        {"typing at the caret", u"ab|c", {u"xy"}, u"abxy|c"},
+        {"typing over a selection", u"a^bc|d", {u"x"}, u"ax|d"},
+        {"a line break typed becomes CR LF", u"a|b", {u"\n"}, u"a\r\n|b"},
+        {"Enter", u"ab|cd", {Command::InsertNewline}, u"ab\r\n|cd"},
+        {"Enter over a selection", u"a^bc|d", {Command::InsertNewline}, u"a\r\n|d"},
+        {"Tab", u"ab|", {Command::InsertTab}, u"ab\t|"},
+        {"paste over a selection", u"a|bc^d", {Pasted(u"x\ny")}, u"ax\r\ny|d"},
+    });
+}
+
+TEST(Commands, Deleting) {
+    Check({
+        {"Backspace", u"ab|c", {Command::DeleteBackward}, u"a|c"},
+        {"Backspace at the start", u"|ab", {Command::DeleteBackward}, u"|ab"},
+        {"Backspace joins lines", u"ab\r\n|cd", {Command::DeleteBackward}, u"ab|cd"},
+        {"Backspace takes a surrogate pair", u"a\U0001F600|b", {Command::DeleteBackward}, u"a|b"},
+        {"Backspace takes one mark of a cluster",
+         u"ae\u0301|x",
+         {Command::DeleteBackward},
+         u"ae|x"},
+        {"Delete takes a whole cluster", u"a|e\u0301x", {Command::DeleteForward}, u"a|x"},
+        {"Delete takes a flag", u"|\U0001F1EB\U0001F1F7x", {Command::DeleteForward}, u"|x"},
+        {"Delete joins lines", u"ab|\r\ncd", {Command::DeleteForward}, u"ab|cd"},
+        {"Delete at the end", u"ab|", {Command::DeleteForward}, u"ab|"},
+        {"Delete a selection", u"a^bc|d", {Command::DeleteForward}, u"a|d"},
+        {"Ctrl+Backspace takes a word", u"ab |cd", {Command::DeleteWordBackward}, u"|cd"},
+        {"Ctrl+Backspace takes punctuation and spaces",
+         u"ab cd, |",
+         {Command::DeleteWordBackward},
+         u"ab cd|"},
+        {"Ctrl+Backspace at a line's start",
+         u"ab cd\r\n|ef",
+         {Command::DeleteWordBackward},
+         u"ab cd|ef"},
+        {"Ctrl+Delete takes a word and its spaces",
+         u"|ab  cd",
+         {Command::DeleteWordForward},
+         u"|cd"},
+        {"Ctrl+Delete at a line's end", u"ab|\r\ncd", {Command::DeleteWordForward}, u"ab|cd"},
+        {"Ctrl+Backspace takes a selection", u"a^bc| d", {Command::DeleteWordBackward}, u"a| d"},
+    });
+}
+
+TEST(Commands, MovesByCharacterAndWord) {
+    Check({
+        {"Left over a line break", u"ab\r\n|c", {Command::MoveLeft}, u"ab|\r\nc"},
+        {"Right over a line break", u"ab|\r\nc", {Command::MoveRight}, u"ab\r\n|c"},
+        {"Right over a surrogate pair", u"a|\U0001F600b", {Command::MoveRight}, u"a\U0001F600|b"},
+        {"Right over combining marks",
+         u"a|e\u0301\u0323x",
+         {Command::MoveRight},
+         u"ae\u0301\u0323|x"},
+        {"Right over a ZWJ sequence",
+         u"a|\U0001F469\u200D\U0001F4BBb",
+         {Command::MoveRight},
+         u"a\U0001F469\u200D\U0001F4BB|b"},
+        {"Left over a ZWJ sequence",
+         u"a\U0001F469\u200D\U0001F4BB|b",
+         {Command::MoveLeft},
+         u"a|\U0001F469\u200D\U0001F4BBb"},
+        {"Right over one flag of two",
+         u"|\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA",
+         {Command::MoveRight},
+         u"\U0001F1EB\U0001F1F7|\U0001F1E9\U0001F1EA"},
+        {"Left over one flag of two",
+         u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA|",
+         {Command::MoveLeft},
+         u"\U0001F1EB\U0001F1F7|\U0001F1E9\U0001F1EA"},
+        {"Right over an emoji with its skin tone",
+         u"|\U0001F44B\U0001F3FDx",
+         {Command::MoveRight},
+         u"\U0001F44B\U0001F3FD|x"},
+        {"Left to the selection's start", u"a^bc|d", {Command::MoveLeft}, u"a|bcd"},
+        {"Right to the selection's end", u"a|bc^d", {Command::MoveRight}, u"abc|d"},
+        {"Shift+Left back over the anchor",
+         u"a^b|c",
+         {Command::SelectLeft, Command::SelectLeft},
+         u"|a^bc"},
+        {"Ctrl+Right", u"|ab cd", {Command::MoveWordRight}, u"ab |cd"},
+        {"Ctrl+Right over punctuation", u"ab|, cd", {Command::MoveWordRight}, u"ab, |cd"},
+        {"Ctrl+Right stops at a line's end", u"a|b\r\ncd", {Command::MoveWordRight}, u"ab|\r\ncd"},
+        {"Ctrl+Right goes over a line break", u"ab|\r\ncd", {Command::MoveWordRight}, u"ab\r\n|cd"},
+        {"Ctrl+Left stops at a line's start", u"ab\r\nc|d", {Command::MoveWordLeft}, u"ab\r\n|cd"},
+        {"Ctrl+Left goes over a line break", u"ab\r\n|cd", {Command::MoveWordLeft}, u"ab|\r\ncd"},
+        {"Ctrl+Shift+Left", u"ab cd|", {Command::SelectWordLeft}, u"ab |cd^"},
+        {"Home and End of a paragraph",
+         u"ab\r\nc|d\r\nef",
+         {Command::MoveLineStart, Command::SelectLineEnd},
+         u"ab\r\n^cd|\r\nef"},
+        {"Ctrl+Shift+End", u"a|b\r\ncd", {Command::SelectTextEnd}, u"a^b\r\ncd|"},
+        {"Ctrl+A", u"a|b\r\nc", {Command::SelectAll}, u"^ab\r\nc|"},
+    });
+}
+
+TEST(Commands, MovesByLine) {
+    Check({
+        {"Down", u"a|b\r\ncd", {Command::MoveDown}, u"ab\r\nc|d"},
+        {"Up and Down keep the column",
+         u"abcdef\r\nab\r\nabcd|ef",
+         {Command::MoveUp, Command::MoveUp},
+         u"abcd|ef\r\nab\r\nabcdef"},
+        {"Up on the first line stays", u"a|b\r\ncd", {Command::MoveUp}, u"a|b\r\ncd"},
+        {"Down on the last line stays", u"ab\r\nc|d", {Command::MoveDown}, u"ab\r\nc|d"},
+        {"Shift+Down", u"a|b\r\ncd", {Command::SelectDown}, u"a^b\r\nc|d"},
+        {"Page down as far as the text goes", u"a|b\r\ncd", {Command::MovePageDown}, u"ab\r\nc|d"},
+    });
+}
+
+// The six faults found against a stock QPlainTextEdit and a screen reader;
+// the last, the screen reader's, is the accessibility test's.
+TEST(Commands, FaultA_TypingTheSelectedTextOverItselfMovesOn) {
+    Check({
+        {"typed", u"|abc", {Command::SelectRight, u"a", u"Z"}, u"aZ|bc"},
+        {"pasted", u"^a|bc", {Pasted(u"a"), u"Z"}, u"aZ|bc"},
+        {"Enter", u"ab^\r\n|cd", {Command::InsertNewline, u"x"}, u"ab\r\nx|cd"},
+        {"Tab", u"a^\t|b", {Command::InsertTab, u"x"}, u"a\tx|b"},
+    });
+}
+
+TEST(Commands, FaultB_WordsLongerThanAnyWindow) {
+    const Units word = Repeated(u'a', 3000);
+    Check({
+        {"Ctrl+Right", u"|" + word, {Command::MoveWordRight}, word + u"|"},
+        {"Ctrl+Left", word + u"|", {Command::MoveWordLeft}, u"|" + word},
+        {"Ctrl+Delete", u"|" + word, {Command::DeleteWordForward}, u"|"},
+        {"Ctrl+Backspace", word + u" |x", {Command::DeleteWordBackward}, u"|x"},
+        {"Ctrl+Right from the middle",
+         word + u"|" + word + u" b",
+         {Command::MoveWordRight},
+         word + word + u" |b"},
+    });
+}
+
+TEST(Commands, FaultB_DoubleClickTakesALongWordWhole) {
+    const Units word = Repeated(u'a', 5000);
+    TextModel model;
+    model.ReplaceAll(u"x " + word + u" y");
+    EXPECT_EQ(textedit::WordAt(model, 2 + 4000), (textedit::Span{2, 2 + word.size()}));
+    EXPECT_EQ(textedit::WordItemAt(model, 2 + 100), (textedit::Span{2, 2 + word.size()}));
+}
+
+TEST(Commands, FaultC_UpAndDownAimAtTheCaretAfterOtherCommands) {
+    Check({
+        {"after Ctrl+A",
+         u"|ab\r\nef",
+         {Command::MoveDown, Command::SelectAll, Command::SelectUp},
+         u"^ab|\r\nef"},
+        {"after a selection is deleted",
+         u"12345\r\nxy\r\nabcdef|",
+         {Command::SelectUp, kDeleteSelection, Command::MoveUp},
+         u"12|345\r\nxy"},
+    });
+}
+
+TEST(Commands, FaultD_SelectingUpFromTheFirstLineAndDownFromTheLast) {
+    Check({
+        {"Shift+Up on the first line", u"b|", {Command::SelectUp}, u"|b^"},
+        {"Shift+Down on the last line", u"|b", {Command::SelectDown}, u"^b|"},
+        {"Shift+Down from the line before",
+         u"a|b\r\ncd",
+         {Command::SelectDown, Command::SelectDown},
+         u"a^b\r\ncd|"},
+    });
+}
+
+TEST(Commands, FaultE_AMoveThatGoesNowhereKeepsTheSelection) {
+    Check({
+        {"Up", u"a^b|\r\ncd", {Command::MoveUp}, u"a^b|\r\ncd"},
+        {"Down", u"ab\r\nc^d|", {Command::MoveDown}, u"ab\r\nc^d|"},
+        {"PageUp", u"a^b|\r\ncd", {Command::MovePageUp}, u"a^b|\r\ncd"},
+        {"PageDown", u"ab\r\nc^d|", {Command::MovePageDown}, u"ab\r\nc^d|"},
+        {"Shift+PageDown", u"ab\r\nc^d|", {Command::SelectPageDown}, u"ab\r\nc^d|"},
+    });
+}
+
+TEST(Commands, ReplaceRangeKeepsTheSelection) {
+    Check({
+        {"before the selection", u"ab^cd|e", {Replaced(0, 1, u"xyz")}, u"xyzb^cd|e"},
+        {"after the selection", u"a^b|cde", {Replaced(3, 5, u"")}, u"a^b|c"},
+        {"over the caret", u"ab|cde", {Replaced(1, 3, u"x")}, u"ax|de"},
+        {"an insertion at the caret goes before it", u"ab|c", {Replaced(2, 2, u"x")}, u"abx|c"},
+        {"never into a line break", u"a|b\r\ncd", {Replaced(3, 3, u"x")}, u"a|bx\r\ncd"},
+        {"takes a split line break whole", u"a|b\r\ncd", {Replaced(2, 3, u"")}, u"a|bcd"},
+        {"never into a surrogate pair", u"|a\U0001F600", {Replaced(2, 2, u"x")}, u"|ax\U0001F600"},
+    });
+}
+
+TEST(Commands, DropMovesTheSelection) {
+    Check({
+        {"forward", u"^ab|cde", {DroppedAt(4)}, u"cdab|e"},
+        {"backward", u"abc^de|", {DroppedAt(1)}, u"ade|bc"},
+        {"into itself does nothing", u"a^bcd|e", {DroppedAt(2)}, u"a^bcd|e"},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "Boundaries.h"
+
+#include <QChar>
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <utility>
+
+namespace textedit {
+
+namespace {
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsSpace(char16_t c) { return QChar::isSpace(c); }
+
+// Punctuation that Ctrl+arrows step over as a word of its own, as Qt's own
+// text boxes do.
+bool IsWordSeparator(char16_t c) {
+    switch (c) {
+        case u'.':
+        case u',':
+        case u'?':
+        case u'!':
+        case u'@':
+        case u'#':
+        case u'$':
+        case u':':
+        case u';':
+        case u'-':
+        case u'<':
+        case u'>':
+        case u'[':
+        case u']':
+        case u'(':
+        case u')':
+        case u'{':
+        case u'}':
+        case u'=':
+        case u'/':
+        case u'+':
+        case u'%':
+        case u'&':
+        case u'^':
+        case u'*':
+        case u'\'':
+        case u'"':
+        case u'`':
+        case u'~':
+        case u'|':
+        case u'\\':
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString Slice(const TextModel& text, std::size_t from, std::size_t to) {
+    QString out(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+    text.CopyOut(from, to - from, reinterpret_cast<char16_t*>(out.data()));
+    return out;
+}
+
+// The line (paragraph) holding a place, without its break.
+Span LineOf(const TextModel& text, std::size_t pos) {
+    const std::size_t line = text.LineOf(pos);
+    return {text.LineStart(line), text.LineEnd(line)};
+}
+
+// Runs a boundary finder over windows of the text around `pos`, within
+// [lo, hi), each twice as wide as the last, until the item it finds keeps
+// clear of every edge where the window cut the text: near such an edge the
+// finder lacks the context its rules look at. `find` gets the window and
+// `pos` in it, and gives the item's start and end in the window. An item
+// reaching `distance` units from `pos` costs about that many units read.
+template <typename Find>
+Span Grow(const TextModel& text, std::size_t pos, std::size_t lo, std::size_t hi, Find find) {
+    constexpr std::size_t kFirst = 256;
+    constexpr qsizetype kClear = 32;
+    for (std::size_t reach = kFirst;; reach *= 2) {
+        const std::size_t from = CaretStop(text, std::max(lo, pos > reach ? pos - reach : 0));
+        std::size_t to = std::min(hi, pos + reach);
+        if (to < hi) to = CaretStop(text, to);
+        const QString window = Slice(text, from, to);
+        const auto [start, end] = find(window, static_cast<qsizetype>(pos - from));
+        const bool clearOfStart = from == lo || start >= kClear;
+        const bool clearOfEnd = to == hi || end <= window.size() - kClear;
+        if ((clearOfStart && clearOfEnd) || (from == lo && to == hi)) {
+            return {from + static_cast<std::size_t>(start), from + static_cast<std::size_t>(end)};
+        }
+    }
+}
+
+// The grapheme cluster holding `at` in a window (at < window.size()).
+std::pair<qsizetype, qsizetype> ClusterIn(const QString& window, qsizetype at) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(at);
+    qsizetype start = at;
+    if (!finder.isAtBoundary()) {
+        start = std::max<qsizetype>(0, finder.toPreviousBoundary());
+        finder.setPosition(at);
+    }
+    qsizetype end = finder.toNextBoundary();
+    if (end < 0) end = window.size();
+    return {start, end};
+}
+
+}  // namespace
+
+std::size_t CaretStop(const TextModel& text, std::size_t pos) {
+    pos = text.Valid(std::min(pos, text.size()));
+    if (pos > 0 && pos < text.size() && IsLow(text.at(pos)) && IsHigh(text.at(pos - 1))) --pos;
+    return pos;
+}
+
+Span ClusterAt(const TextModel& text, std::size_t pos) {
+    pos = CaretStop(text, pos);
+    if (pos >= text.size()) return {text.size(), text.size()};
+    const Span line = LineOf(text, pos);
+    if (pos >= line.end) {
+        const std::size_t next = text.LineOf(pos) + 1;
+        return {line.end, next < text.LineCount() ? text.LineStart(next) : text.size()};
+    }
+    return Grow(text, pos, line.start, line.end, ClusterIn);
+}
+
+std::size_t NextCluster(const TextModel& text, std::size_t pos) {
+    if (pos >= text.size()) return text.size();
+    return ClusterAt(text, pos).end;
+}
+
+std::size_t PreviousCluster(const TextModel& text, std::size_t pos) {
+    pos = CaretStop(text, pos);
+    if (pos == 0) return 0;
+    const Span line = LineOf(text, pos);
+    if (pos <= line.start) return text.LineEnd(text.LineOf(pos) - 1);
+    return ClusterAt(text, PreviousCodePoint(text, pos)).start;
+}
+
+std::size_t PreviousCodePoint(const TextModel& text, std::size_t pos) {
+    pos = CaretStop(text, pos);
+    if (pos == 0) return 0;
+    const std::size_t line = text.LineOf(pos);
+    if (pos <= text.LineStart(line)) return text.LineEnd(line - 1);
+    if (pos >= 2 && IsLow(text.at(pos - 1)) && IsHigh(text.at(pos - 2))) return pos - 2;
+    return pos - 1;
+}
+
+std::size_t NextWordStop(const TextModel& text, std::size_t pos) {
+    pos = CaretStop(text, pos);
+    if (pos >= text.size()) return text.size();
+    const std::size_t line = text.LineOf(pos);
+    const std::size_t end = text.LineEnd(line);
+    if (pos >= end) return text.LineStart(line + 1);
+    std::size_t i = pos;
+    if (IsWordSeparator(text.at(i))) {
+        while (i < end && IsWordSeparator(text.at(i))) ++i;
+    } else {
+        while (i < end && !IsSpace(text.at(i)) && !IsWordSeparator(text.at(i))) ++i;
+    }
+    while (i < end && IsSpace(text.at(i))) ++i;
+    return CaretStop(text, i);
+}
+
+std::size_t PreviousWordStop(const TextModel& text, std::size_t pos) {
+    pos = CaretStop(text, pos);
+    if (pos == 0) return 0;
+    const std::size_t line = text.LineOf(pos);
+    const std::size_t start = text.LineStart(line);
+    if (pos <= start) return text.LineEnd(line - 1);
+    std::size_t i = pos;
+    while (i > start && IsSpace(text.at(i - 1))) --i;
+    if (i > start && IsWordSeparator(text.at(i - 1))) {
+        while (i > start && IsWordSeparator(text.at(i - 1))) --i;
+    } else {
+        while (i > start && !IsSpace(text.at(i - 1)) && !IsWordSeparator(text.at(i - 1))) --i;
+    }
+    return CaretStop(text, i);
+}
+
+Span WordAt(const TextModel& text, std::size_t pos) {
+    pos = CaretStop(text, pos);
+    const Span line = LineOf(text, pos);
+    if (line.start == line.end || pos > line.end) return {pos, pos};
+    return Grow(text, pos, line.start, line.end, [](const QString& window, qsizetype at) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
+        finder.setPosition(at);
+        qsizetype start = at;
+        if (!finder.isAtBoundary() ||
+            !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
+            start = std::max<qsizetype>(0, finder.toPreviousBoundary());
+        }
+        finder.setPosition(start);
+        qsizetype end = finder.toNextBoundary();
+        if (end < 0) end = window.size();
+        // A click on the space after a word's end takes that word, as Qt's
+        // own boxes do, unless it is on a word.
+        if (at == end && at > 0) return std::pair{start, at};
+        return std::pair{start, end};
+    });
+}
+
+namespace {
+
+// The item of a kind holding `at` in a window: for words, the finder's
+// boundaries inside a run of punctuation and spaces do not count.
+std::pair<qsizetype, qsizetype> ItemIn(QTextBoundaryFinder::BoundaryType type,
+                                       const QString& window, qsizetype at) {
+    const qsizetype length = window.size();
+    QTextBoundaryFinder finder(type, window);
+    const auto counts = [&finder, length, type] {
+        const qsizetype here = finder.position();
+        return type != QTextBoundaryFinder::Word || here <= 0 || here >= length ||
+               (finder.boundaryReasons() &
+                (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem));
+    };
+    finder.setPosition(at);
+    qsizetype start = at;
+    if (at >= length || !finder.isAtBoundary() || !counts()) {
+        do {
+            start = finder.toPreviousBoundary();
+        } while (start > 0 && !counts());
+        start = std::max<qsizetype>(start, 0);
+    }
+    finder.setPosition(start);
+    qsizetype end = start;
+    do {
+        end = finder.toNextBoundary();
+    } while (end > 0 && end < length && !counts());
+    if (end < 0) end = length;
+    return {start, end};
+}
+
+}  // namespace
+
+Span WordItemAt(const TextModel& text, std::size_t pos) {
+    pos = CaretStop(text, pos);
+    return Grow(text, pos, 0, text.size(), [](const QString& window, qsizetype at) {
+        return ItemIn(QTextBoundaryFinder::Word, window, at);
+    });
+}
+
+Span SentenceAt(const TextModel& text, std::size_t pos) {
+    pos = CaretStop(text, pos);
+    return Grow(text, pos, 0, text.size(), [](const QString& window, qsizetype at) {
+        return ItemIn(QTextBoundaryFinder::Sentence, window, at);
+    });
+}
+
+}  // namespace textedit

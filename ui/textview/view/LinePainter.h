@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPalette>
+#include <QTextLayout>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "layout/ParagraphLayouts.h"
+#include "model/Selection.h"
+#include "model/TextModel.h"
+
+class QPainter;
+
+// Draws the visual lines of the text, with the selection, and keeps lines
+// as drawn while their layout lives: a repaint after a key or a scroll draws
+// again only the lines that changed, and copies the rest.
+class LinePainter {
+public:
+    explicit LinePainter(const textmodel::TextModel& model);
+
+    // Where a line is drawn: its top in the viewport, the viewport's width
+    // and pixel ratio, the colours.
+    struct Target {
+        QPainter* painter;
+        int width;
+        int lineHeight;
+        qreal ratio;
+        const QPalette* palette;
+    };
+
+    // Draws a line: from its image when it has one as it should look now;
+    // else straight from its layout, the first time it is drawn so (a screen
+    // scrolled to once need not pay for images), and into an image the
+    // second.
+    void draw(const Target& target, int top, const ParagraphLayouts::Line& line,
+              const ParagraphLayouts::Laid& laid, textmodel::Selection selection);
+
+    // A repaint starts; after it, a few screens of lines are kept, those
+    // not drawn for longest going first.
+    void nextFrame() { ++frame_; }
+    void trim(QSize screen);
+    void forget();
+
+private:
+    struct LineImage {
+        std::weak_ptr<const QTextLayout> layout;
+        std::pair<int, int> selection;
+        QRgb colours = 0;  // of what was drawn, mixed
+        QImage image;
+        std::uint64_t used = 0;
+    };
+
+    QList<QTextLayout::FormatRange> selectionFormats(const ParagraphLayouts::Line& line,
+                                                     const ParagraphLayouts::Laid& laid,
+                                                     textmodel::Selection selection,
+                                                     const QPalette& palette) const;
+
+    const textmodel::TextModel& model_;
+    std::map<std::pair<const QTextLayout*, int>, LineImage> images_;
+    std::size_t imageBytes_ = 0;
+    std::uint64_t frame_ = 0;
+};
