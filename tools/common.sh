@@ -9,6 +9,8 @@ ZUDEZAREVOD_TEST_PACKAGES=(
   binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 cpp desktop-file-utils appstream libxml2-utils
   dpkg-dev file lintian weston qt6-wayland openbox
   unicode-data
+  # Text is laid out with the fonts a desktop has, font fallback included.
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 
 ensure_packages() {

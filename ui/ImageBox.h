@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -13,8 +14,13 @@
 // than the plain picture has, so the picture stays sharp on high-density
 // screens. The plain picture sets the proportions and the size hint.
 //
-// Each file is decoded once per process and shared by every ImageBox showing
-// it. The scaled copy, already faded to the box's opacity, is kept until the
+// A picture is decoded only when it is first drawn, not when it is named. A
+// big one (the faded logo is 1825 x 2683) is decoded and scaled just after
+// the frame that first shows the box, so the window appears without waiting
+// for it; it then keeps only a copy reduced to what its screen can show, from
+// which later sizes are scaled, and lets the full picture go.
+//
+// The scaled copy, already faded to the box's opacity, is kept until the
 // size, the opacity or the screen's scale changes, so a repaint (the faded
 // logo is repainted with everything drawn in the text box beneath it) costs
 // one blend of the part repainted. A graphics effect would instead draw the
@@ -49,8 +55,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Variant {
+        QString path;
+        QSize size;
+    };
+    [[nodiscard]] const Variant* variantFor(QSize devicePixels) const;
+    // Makes scaled_ for the box's present size and screen.
+    void scale();
+
     QString source_;
-    QImage picture_;
+    // The plain picture first, then the larger ones, sizes read from their
+    // headers alone.
+    QList<Variant> variants_;
+    // A variant reduced to cover at most the screen, and the variant it is of.
+    QImage working_;
+    const Variant* workingOf_ = nullptr;
     QPixmap scaled_;
     qreal opacity_ = 1.0;
+    bool scaling_ = false;  // a deferred scale() is on its way
 };

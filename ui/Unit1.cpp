@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -75,6 +76,14 @@ QAccessibleInterface* AccessibleFormFactory(const QString& className, QObject* o
     return nullptr;
 }
 
+// Where a window of the given size, frame included, stands centred in the
+// area; a window too big for the area starts at its top left, so that the
+// title bar stays where the user can reach it.
+QPoint PlaceInside(const QRect& area, QSize frame) {
+    return {area.left() + std::max(0, (area.width() - frame.width()) / 2),
+            area.top() + std::max(0, (area.height() - frame.height()) / 2)};
+}
+
 // The frame around the window is the window manager's, and its size is known
 // only once the window is shown and framed. Until then the window can only be
 // centred by its client area; this centres the whole window, frame included,
@@ -102,10 +111,12 @@ private:
     void Centre() {
         const QScreen* display = window_->screen();
         if (display == nullptr) return;
-        const QRect frame(QPoint(0, 0), window_->frameGeometry().size());
-        // The position of a top-level widget is that of its frame.
-        const QPoint place = display->availableGeometry().center() - frame.center();
-        if (window_->pos() != place) window_->move(place);
+        const QRect area = display->availableGeometry();
+        // What the window manager adds around the client area.
+        const QSize frame = window_->frameGeometry().size() - window_->size();
+        const QSize client = window_->size().boundedTo(area.size() - frame);
+        if (client != window_->size()) window_->resize(client);
+        window_->move(PlaceInside(area, client + frame));
     }
 
     QWidget* window_;
@@ -133,6 +144,7 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     // Connected only now, so that the designed slider values set while the
     // window was built raise no change events.
     ConnectHandlers();
+    ShareHistoryKeys();
     CentreOnScreen();
     FormCreate();
 }
@@ -147,6 +159,8 @@ void TForm1::ApplyDesignedLook() {
         widget->setFont(font);
     }
     CondenseTopBarTexts();
+    designedHeadingPalette_ = Label_Start->palette();
+    FitHeadingToPalette();
     // The headings fit their text, and let the mouse through to whatever is
     // beneath them.
     for (QLabel* heading : {Label_What, Label_How, Label_Start, Label_RandomOptions}) {
@@ -209,9 +223,18 @@ void TForm1::CondenseTopBarTexts() {
         });
     };
     constexpr int kNarrowest = 75;  // beyond this a face is no longer pleasant to read
-    int stretch = QFont::Unstretched;
+    // Every stretch tried loads the faces anew, which is most of what building
+    // the window costs; widths shrink in proportion to the stretch, so the
+    // search starts just above the stretch the widest text asks for.
+    double most = 1.0;
+    for (const Room& r : rooms) {
+        const int natural = textWidth(r.control, r.text);
+        if (natural > r.width) most = std::min(most, double(std::max(r.width, 0)) / natural);
+    }
+    if (most >= 1.0) return;
+    int stretch =
+        std::clamp(int(most * int(QFont::Unstretched)) + 2, kNarrowest, int(QFont::Unstretched));
     while (stretch > kNarrowest && !fits(stretch)) --stretch;
-    if (stretch == QFont::Unstretched) return;
     for (const Room& r : rooms) {
         QFont font = r.control->font();
         font.setStretch(stretch);
@@ -274,18 +297,64 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::CentreOnScreen() {
+    const QScreen* display = screen();
+    if (display == nullptr) return;
+    // The designed size, where the screen has room for it: at a large scale
+    // a small screen does not, and the text area gives up what is missing.
+    const QRect area = display->availableGeometry();
+    resize(size().boundedTo(area.size()));
     // A Wayland compositor places every window itself and refuses a client's
     // request for a place; the program leaves the choice to it.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-    if (const QScreen* display = screen()) {
-        move(display->availableGeometry().center() - rect().center());
-    }
+    move(PlaceInside(area, size()));
     new FrameCentring(this);
 }
 
 bool TForm1::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) FormActivate();
+    if (event->type() == QEvent::PaletteChange) FitHeadingToPalette();
     return QWidget::event(event);
+}
+
+// The heading's fixed black is its designed look, and stays on a light
+// window; on a dark one it could not be read, and takes the window's text
+// colour instead, faded as the designed black is when disabled.
+void TForm1::FitHeadingToPalette() {
+    const QPalette window = palette();
+    const bool dark = window.color(QPalette::Window).lightnessF() < 0.5;
+    QPalette heading = designedHeadingPalette_;
+    if (dark) {
+        const QColor text = window.color(QPalette::Active, QPalette::WindowText);
+        QColor disabled = text;
+        disabled.setAlpha(
+            designedHeadingPalette_.color(QPalette::Disabled, QPalette::WindowText).alpha());
+        heading.setColor(QPalette::Active, QPalette::WindowText, text);
+        heading.setColor(QPalette::Inactive, QPalette::WindowText, text);
+        heading.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    }
+    Label_Start->setPalette(heading);
+}
+
+// Right after a command the focus is on its button, and taking the command
+// back is what a user may want next: the history keys reach the text box from
+// anywhere in the window. In the text box itself they are the box's own.
+void TForm1::ShareHistoryKeys() {
+    const auto chords = [](QKeySequence::StandardKey key,
+                           std::initializer_list<QKeySequence> also) {
+        QList<QKeySequence> list = QKeySequence::keyBindings(key);
+        for (const QKeySequence& chord : also) {
+            if (!list.contains(chord)) list.push_back(chord);
+        }
+        return list;
+    };
+    auto* undo = new QAction(this);
+    undo->setShortcuts(chords(QKeySequence::Undo, {}));
+    connect(undo, &QAction::triggered, Memo_Text, &TextView::undo);
+    auto* redo = new QAction(this);
+    redo->setShortcuts(chords(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                                   QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+    connect(redo, &QAction::triggered, Memo_Text, &TextView::redo);
+    addActions({undo, redo});
 }
 
 void TForm1::FormCreate() {

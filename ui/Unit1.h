@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -43,10 +44,13 @@ private:
     void DockContainers();
     void ConnectHandlers();
     void CentreOnScreen();
+    void FitHeadingToPalette();
+    void ShareHistoryKeys();
     [[nodiscard]] engine::CaseChangeOptions ReadOptions() const;
 
     engine::RandomSource& random_;
     engine::SavedText savedText_;
+    QPalette designedHeadingPalette_;
     // The slider hints as designed; the handlers append the slider's value.
     QString BiasHintBase;
     QString MaxSameCaseHintBase;

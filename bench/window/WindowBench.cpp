@@ -25,6 +25,10 @@
 //   window_bench --text NAME     one text (10MB-lines, 1MB-line, 50MB-paste)
 //   window_bench --quick         tiny texts, one repetition: only proves it runs
 //   window_bench --monkey        the monkey alone (ZUDEZAREVOD_MONKEY_SEED, _EVENTS apply)
+//   window_bench --hostile [NAME]  texts that are legal Unicode but unusual (a
+//                         million units each, ZUDEZAREVOD_HOSTILE_UNITS), each
+//                         step beside the same step on prose in one line;
+//                         goal 3x. NAME: one of them (cluster, flags, zwj, ...)
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -37,6 +41,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -50,6 +55,7 @@
 #include <vector>
 
 #include "EveryOption.h"
+#include "HostileTexts.h"
 #include "Monkey.h"
 #include "TextView.h"
 #include "Unit1.h"
@@ -228,6 +234,168 @@ public:
         std::printf("  peak memory above the idle window: %.1f MB = %.2f x the text's %.1f MB\n\n",
                     worstPeak, worstPeak / textMb, textMb);
         std::fflush(stdout);
+    }
+
+    // Each step on the hostile text beside the same step on prose of the
+    // same length in one line, and the stock text box on the hostile text.
+    void RunHostile(const HostileText& h, qsizetype units) {
+        const QString prose = Normalised(MakeProse(units, 1));
+        const QString input = h.make(units);
+        const QString kept = Normalised(input);
+        std::printf("%s: %lld UTF-16 units\n", h.label, static_cast<long long>(input.size()));
+        std::printf("  %-22s %10s %10s %7s %6s %11s\n", "step", "ms", "prose ms", "ratio", "goal",
+                    "QPTE ms");
+        struct Step {
+            const char* name;
+            std::function<void(bool reference)> before;  // untimed
+            std::function<void(bool reference)> act;
+        };
+        const auto caret = [this](double where) {
+            return [this, where](bool r) {
+                CaretTo(r, where);
+                Prepare(r);
+            };
+        };
+        const auto keys = [this](Qt::Key k, Qt::KeyboardModifiers m, int times, QString text = {}) {
+            return [this, k, m, times, text](bool r) {
+                for (int i = 0; i < times; ++i) Key(Box(r), k, m, text);
+            };
+        };
+        // The window's commands have no counterpart in the stock box; it is
+        // given their results instead, as the other tables do.
+        const auto click = [this](const char* name) {
+            return [this, name](bool r) {
+                if (r) {
+                    reference_.setPlainText(reference_.toPlainText());
+                } else {
+                    Button(name)->click();
+                }
+            };
+        };
+        const auto history = [this, click](Qt::Key k) {
+            return [this, click, k](bool r) {
+                if (r) {
+                    click("")(r);
+                } else {
+                    Key(memo_, k, Qt::ControlModifier);
+                }
+            };
+        };
+        const auto wumbled = [this, click](bool r) {
+            if (!r) click("Button_Wumble")(r);
+        };
+        const std::vector<Step> steps = {
+            {"Ctrl+Home", caret(1.0), keys(Qt::Key_Home, Qt::ControlModifier, 1)},
+            {"Ctrl+End", caret(0.0), keys(Qt::Key_End, Qt::ControlModifier, 1)},
+            {"PgDn", caret(0.0), keys(Qt::Key_PageDown, {}, 1)},
+            {"char in the middle", caret(0.5), keys(Qt::Key_X, {}, 1, QStringLiteral("x"))},
+            {"Backspace in the middle", caret(0.5), keys(Qt::Key_Backspace, {}, 1)},
+            {"Shift+End", caret(0.0), keys(Qt::Key_End, Qt::ShiftModifier, 1)},
+            {"5 x Right", caret(0.5), keys(Qt::Key_Right, {}, 5)},
+            {"5 x Ctrl+Right", caret(0.5), keys(Qt::Key_Right, Qt::ControlModifier, 5)},
+            {"Wumble", [](bool) {}, click("Button_Wumble")},
+            {"Reverse", [](bool) {}, click("Button_Reverse")},
+            {"Ctrl+Z", wumbled, history(Qt::Key_Z)},
+            {"Ctrl+Y",
+             [this, wumbled](bool r) {
+                 wumbled(r);
+                 if (!r) Key(memo_, Qt::Key_Z, Qt::ControlModifier);
+             },
+             history(Qt::Key_Y)},
+            {"scroll bar to middle", [this](bool r) { Bar(r)->setValue(0); },
+             [this](bool r) { Bar(r)->setValue(Bar(r)->maximum() / 2); }},
+            {"resize", [this](bool r) { r ? reference_.resize(711, 553) : form_.resize(721, 696); },
+             [this](bool r) { r ? reference_.resize(890, 657) : form_.resize(900, 800); }},
+        };
+        // A step that takes over a second is timed once.
+        const auto timed = [&](const Step& step, bool reference, const QString& text) {
+            std::vector<double> times;
+            for (int i = 0; i < hostileRepetitions_; ++i) {
+                if (reference) {
+                    reference_.setPlainText(text);
+                } else {
+                    SetBoth(text);
+                }
+                memo_->setFocus();
+                step.before(reference);
+                Prepare(reference);
+                times.push_back(Time([&] {
+                    step.act(reference);
+                    Prepare(reference);
+                }));
+                if (times.back() > 1000) break;
+            }
+            return Median(times);
+        };
+        const auto paste = [&](const QString& text, bool reference) {
+            std::vector<double> times;
+            for (int i = 0; i < hostileRepetitions_; ++i) {
+                QGuiApplication::clipboard()->setText(text);
+                if (reference) {
+                    reference_.clear();
+                    SettleReference();
+                    times.push_back(Time([&] {
+                        reference_.paste();
+                        SettleReference();
+                    }));
+                    DropReference();
+                } else {
+                    memo_->setText(QString());
+                    Settle();
+                    memo_->setFocus();
+                    times.push_back(Time([&] {
+                        memo_->paste();
+                        Settle();
+                    }));
+                }
+                if (times.back() > 1000) break;
+            }
+            QGuiApplication::clipboard()->clear();
+            return Median(times);
+        };
+        const auto row = [&](const char* name, double ms, double proseMs, double referenceMs) {
+            std::printf("  %-22s %10.3f %10.3f %7.2f %6.2f %11.3f%s\n", name, ms, proseMs,
+                        proseMs > 0 ? ms / proseMs : 0.0, 3.0, referenceMs,
+                        proseMs > 0 && ms / proseMs > 3.0 ? "  over" : "");
+            std::fflush(stdout);
+        };
+
+        const double pasted = paste(input, false);
+        // Nothing is lost on the way in, nor by a command taken back.
+        bool whole = memo_->text() == kept;
+        if (!whole) std::printf("  paste lost units\n");
+        row("Paste", pasted, paste(prose, false), withReference_ ? paste(input, true) : 0.0);
+        for (const Step& step : steps) {
+            const double ours = timed(step, false, input);
+            const double onProse = timed(step, false, prose);
+            const double reference = withReference_ ? timed(step, true, input) : 0.0;
+            DropReference();
+            row(step.name, ours, onProse, reference);
+        }
+        for (const char* command : {"Button_Wumble", "Button_Reverse"}) {
+            SetBoth(input);
+            Button(command)->click();
+            // A command that changes nothing (no letters to wumble) leaves
+            // nothing to take back.
+            if (memo_->text() != kept) Key(memo_, Qt::Key_Z, Qt::ControlModifier);
+            if (memo_->text() != kept) {
+                std::printf("  %s taken back lost units\n", command);
+                whole = false;
+            }
+        }
+        std::printf("  every unit kept through paste and the commands taken back: %s\n\n",
+                    whole ? "yes" : "NO");
+        std::fflush(stdout);
+    }
+
+    // The face that draws colour emoji in the text box's font.
+    [[nodiscard]] QString EmojiFace() const {
+        QTextLayout layout(QStringLiteral("\U0001F600"), memo_->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        return runs.isEmpty() ? QStringLiteral("(none)") : runs.front().rawFont().familyName();
     }
 
 private:
@@ -575,6 +743,10 @@ private:
     // quick runs and profiles.
     const bool withReference_ = qEnvironmentVariableIntValue("ZUDEZAREVOD_BENCH_NO_REFERENCE") == 0;
     bool referencePass_ = false;  // timing the stock text box alone
+    const int hostileRepetitions_ =
+        std::max(1, qEnvironmentVariableIntValue("ZUDEZAREVOD_HOSTILE_REPETITIONS") != 0
+                        ? qEnvironmentVariableIntValue("ZUDEZAREVOD_HOSTILE_REPETITIONS")
+                        : 3);
     qsizetype idleKb_ = 0;
 };
 
@@ -635,6 +807,41 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (args.contains(QStringLiteral("--monkey"))) return RunMonkey();
+    const qsizetype hostile = args.indexOf(QStringLiteral("--hostile"));
+    if (hostile >= 0) {
+        const QString name = hostile + 1 < args.size() ? args[hostile + 1] : QString();
+        const qsizetype units = qEnvironmentVariableIntValue("ZUDEZAREVOD_HOSTILE_UNITS") > 0
+                                    ? qEnvironmentVariableIntValue("ZUDEZAREVOD_HOSTILE_UNITS")
+                                    : 1'000'000;
+        if (name.isEmpty()) {
+            // One process per text, as for the other texts.
+            {
+                Bench bench;
+                std::printf("colour emoji drawn by: %s\n\n", qPrintable(bench.EmojiFace()));
+            }
+            int status = 0;
+            for (const HostileText& h : kHostileTexts) {
+                QProcess process;
+                process.setProcessChannelMode(QProcess::ForwardedChannels);
+                process.start(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--hostile"), QString::fromLatin1(h.name)});
+                process.waitForFinished(-1);
+                if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+                    status = 1;
+                }
+            }
+            return status;
+        }
+        for (const HostileText& h : kHostileTexts) {
+            if (name == QLatin1String(h.name)) {
+                Bench bench;
+                bench.RunHostile(h, units);
+                return 0;
+            }
+        }
+        std::fprintf(stderr, "no hostile text named %s\n", qPrintable(name));
+        return 2;
+    }
     const qsizetype only = args.indexOf(QStringLiteral("--text"));
     if (only >= 0 && only + 1 < args.size()) {
         for (const TextCase& c : kCases) {

@@ -1,9 +1,13 @@
 #!/bin/sh
 # Starts the real program on a virtual X display under a real window manager
 # (openbox), which puts a frame with a title bar around the window, and checks
-# that the whole window, frame included, stands in the middle of the screen.
+# that the whole window, frame included, stands in the middle of the screen,
+# at its designed size where the screen has room for it; where it has not (a
+# large scale on a small screen), that the whole frame, title bar included,
+# lies on the screen.
 #
-# usage: centred_under_wm.sh <path of zudezarevod>
+# usage: centred_under_wm.sh <path of zudezarevod> [<screen width>x<height> [<scale>]]
+#        (by default 1280x1024 at scale 1)
 # A missing tool fails the test: the test command installs all of them.
 set -u
 
@@ -13,12 +17,18 @@ if [ "${1:-}" != "--inside" ]; then
     done
     [ -x "${1:-}" ] || { echo "FAIL: no program at ${1:-(none given)}"; exit 1; }
     # A session bus of its own, as a desktop session gives every program.
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- sh "$0" --inside "$1"
+    screen=${2:-1280x1024}
+    exec xvfb-run -a -s "-screen 0 ${screen}x24" dbus-run-session -- \
+        sh "$0" --inside "$1" "$screen" "${3:-1}"
 fi
 app=$2
+screen_width=${3%x*}
+screen_height=${3#*x}
+scale=$4
 title="Zude Zarevod - by Quillmarsh Software"
-screen_width=1280
-screen_height=1024
+# The designed client area, 721 x 696, in the screen's pixels.
+designed_w=$(awk -v s="$scale" 'BEGIN { printf "%d", 721 * s + 0.5 }')
+designed_h=$(awk -v s="$scale" 'BEGIN { printf "%d", 696 * s + 0.5 }')
 pid=""
 wm=""
 scratch=$(mktemp -d)
@@ -45,7 +55,7 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
     sleep 0.1
 done
 
-QT_QPA_PLATFORM=xcb "$app" &
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$app" &
 pid=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
@@ -64,8 +74,16 @@ frame_of() {
 }
 field() { echo "$1" | sed -n "s/^ *$2: *\(-\{0,1\}[0-9]*\).*/\1/p"; }
 
-# The window manager and the program may take a moment to agree on the place;
-# it must settle in the middle.
+# The window manager and the program may take a moment to agree on the place
+# and the size; the frame must settle in the middle of the screen, or where it
+# is too big for that, as far in as the screen allows.
+settled() {
+    if [ "$left" -lt 0 ] || [ "$right" -lt 0 ] || [ "$top" -lt 0 ] || [ "$bottom" -lt 0 ]; then
+        return 1
+    fi
+    [ "${dx#-}" -le 2 ] || [ "$right" -le 2 ] || return 1
+    [ "${dy#-}" -le 2 ] || [ "$bottom" -le 2 ] || return 1
+}
 i=0
 while :; do
     frame=$(frame_of "$window")
@@ -83,19 +101,33 @@ while :; do
     bottom=$((screen_height - y - h))
     dx=$((left - right))
     dy=$((top - bottom))
-    if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then break; fi
+    if settled; then break; fi
     i=$((i + 1))
     [ "$i" -le 50 ] || fail "the frame ${w}x${h} at ($x, $y) leaves $left left, $right right, $top above, $bottom below"
     sleep 0.1
 done
-echo "frame ${w}x${h} at ($x, $y) around a client area of ${cw}x${ch}: $left left, $right right, $top above, $bottom below"
+echo "scale $scale on ${screen_width}x${screen_height}: frame ${w}x${h} at ($x, $y) around a client area of ${cw}x${ch}: $left left, $right right, $top above, $bottom below"
 
 # Without a frame around it the test would show nothing a bare display does not.
 [ "$h" -gt "$ch" ] || fail "the window manager put no title bar on the window (frame ${w}x${h}, client ${cw}x${ch})"
-[ "$cw" -eq 721 ] && [ "$ch" -eq 696 ] || fail "client area ${cw}x${ch}, not 721x696"
+# The designed size wherever it fits with its frame, else all the screen gives.
+if [ $((designed_w + w - cw)) -le "$screen_width" ]; then
+    [ "$((cw - designed_w))" -ge -1 ] && [ "$((cw - designed_w))" -le 1 ] ||
+        fail "client area ${cw} wide, not the designed ${designed_w}"
+    [ "${dx#-}" -le 2 ] || fail "the frame is not centred across: $left left, $right right"
+else
+    [ "$left" -le 2 ] && [ "$right" -le 2 ] || fail "the frame does not take the screen's width"
+fi
+if [ $((designed_h + h - ch)) -le "$screen_height" ]; then
+    [ "$((ch - designed_h))" -ge -1 ] && [ "$((ch - designed_h))" -le 1 ] ||
+        fail "client area ${ch} high, not the designed ${designed_h}"
+    [ "${dy#-}" -le 2 ] || fail "the frame is not centred down: $top above, $bottom below"
+else
+    [ "$top" -le 2 ] && [ "$bottom" -le 2 ] || fail "the frame does not take the screen's height"
+fi
 
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 pid=""
 finish
-echo "the framed window is centred on the screen"
+echo "the framed window stands on the screen, centred where it fits"

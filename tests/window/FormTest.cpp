@@ -1,13 +1,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 #include "DoubleClickRadioButton.h"
@@ -131,6 +135,8 @@ private slots:
     void copy();
     void viewStaysAfterCommand_data();
     void viewStaysAfterCommand();
+    void historyKeysFromAnywhere_data();
+    void historyKeysFromAnywhere();
     void longTextShowsWaitCursor_data();
     void longTextShowsWaitCursor();
 
@@ -138,6 +144,8 @@ private slots:
     void geometryAtDesignedSize();
     void resizingMovesOnlyDockedParts();
     void fadedLogoLetsTheMouseThrough();
+    void readableInLightAndDark_data();
+    void readableInLightAndDark();
     void tabOrder();
     void hints_data();
     void hints();
@@ -605,6 +613,43 @@ void FormTest::viewStaysAfterCommand() {
     QCOMPARE(memo->cursorPosition(), std::size_t(3000));
 }
 
+void FormTest::historyKeysFromAnywhere_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeyCombination>("redo");
+    QTest::newRow("Wumble's button, Ctrl+Shift+Z")
+        << u"Button_Wumble"_s << (Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
+    QTest::newRow("Wumble's button, Ctrl+Y")
+        << u"Button_Wumble"_s << (Qt::ControlModifier | Qt::Key_Y);
+    QTest::newRow("a start button")
+        << u"RadioButton_StartUp"_s << (Qt::ControlModifier | Qt::Key_Y);
+    QTest::newRow("a radio button")
+        << u"RadioButton_Alpha"_s << (Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
+    QTest::newRow("the text box itself") << u"Memo_Text"_s << (Qt::ControlModifier | Qt::Key_Y);
+}
+
+// Right after a command the focus is on its button; the history keys still
+// take the command back, once, and bring it again.
+void FormTest::historyKeysFromAnywhere() {
+    QFETCH(QString, focus);
+    QFETCH(QKeyCombination, redo);
+    QVERIFY(ShowAndActivate());
+    Choose(u"Alpha Regular StartUp"_s);
+    SetText(u"some words"_s);
+    Click(u"Button_Wumble"_s);
+    QCOMPARE(Text(), u"SoMe wOrDs"_s);
+    QWidget* focused = Child(focus);
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+
+    QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Text(), u"some words"_s);
+    QTest::keyClick(focused, redo.key(), redo.keyboardModifiers());
+    QCOMPARE(Text(), u"SoMe wOrDs"_s);
+    QTest::keyClick(focused, redo.key(), redo.keyboardModifiers());  // nothing more to redo
+    QCOMPARE(Text(), u"SoMe wOrDs"_s);
+    QVERIFY(focused->hasFocus());
+}
+
 void FormTest::longTextShowsWaitCursor_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("length");
@@ -694,15 +739,20 @@ void FormTest::fadedLogoLetsTheMouseThrough() {
     auto* logo = Child(u"Image_FadedLogo"_s);
     QCOMPARE(logo->property("opacity").toDouble(), 0.03);
     // Drawn, and faint: its darkest part barely tints the empty text box.
-    const QImage window = form_->grab().toImage();
-    int darkest = 255;
-    for (int y = 250; y < 550; y += 10) {
-        for (int x = 220; x < 500; x += 10) {
-            const QColor pixel = window.pixelColor(x, y);
-            darkest = std::min({darkest, pixel.red(), pixel.green(), pixel.blue()});
+    // The big picture is decoded just after the window's first frame.
+    const auto darkest = [this] {
+        const QImage window = form_->grab().toImage();
+        int least = 255;
+        for (int y = 250; y < 550; y += 10) {
+            for (int x = 220; x < 500; x += 10) {
+                const QColor pixel = window.pixelColor(x, y);
+                least = std::min({least, pixel.red(), pixel.green(), pixel.blue()});
+            }
         }
-    }
-    QVERIFY2(darkest >= 235 && darkest < 255, qPrintable(QString::number(darkest)));
+        return least;
+    };
+    QTRY_VERIFY2(darkest() < 255, "the faded logo is not drawn");
+    QVERIFY2(darkest() >= 235, qPrintable(QString::number(darkest())));
     // The logo lies above the text box...
     QVERIFY(logo->parentWidget() == memo->parentWidget());
     const QWidgetList siblings =
@@ -715,6 +765,96 @@ void FormTest::fadedLogoLetsTheMouseThrough() {
     QVERIFY(memo->isAncestorOf(form_->childAt(middle)));
     QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, middle);
     QVERIFY(memo->hasFocus());
+}
+
+namespace {
+
+// WCAG's relative luminance and contrast ratio.
+double Luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+// A text colour with alpha is seen blended over its background.
+double Contrast(QColor text, const QColor& background) {
+    const double a = text.alphaF();
+    text = QColor::fromRgbF(float(text.redF() * a + background.redF() * (1 - a)),
+                            float(text.greenF() * a + background.greenF() * (1 - a)),
+                            float(text.blueF() * a + background.blueF() * (1 - a)));
+    const double l1 = Luminance(text);
+    const double l2 = Luminance(background);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+// A dark desktop theme's colours, as Fusion's dark scheme has them.
+QPalette DarkPalette() {
+    QPalette dark;
+    const QColor window(0x32, 0x32, 0x32);
+    const QColor text(0xF0, 0xF0, 0xF0);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    return dark;
+}
+
+}  // namespace
+
+void FormTest::readableInLightAndDark_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("light, alternating") << false << u"Regular"_s;
+    QTest::newRow("light, random") << false << u"Random"_s;
+    QTest::newRow("dark, alternating") << true << u"Regular"_s;
+    QTest::newRow("dark, random") << true << u"Random"_s;
+}
+
+// Every text a user can act on stands out from what lies behind it, in a
+// light and in a dark theme.
+void FormTest::readableInLightAndDark() {
+    QFETCH(bool, dark);
+    QFETCH(QString, mode);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    if (dark) QApplication::setPalette(DarkPalette());
+    QVERIFY(ShowAndActivate());
+    Child<QAbstractButton>(u"RadioButton_"_s + mode)->setChecked(true);
+
+    QStringList checked;
+    for (const QWidget* control : form_->findChildren<QWidget*>()) {
+        if (!control->isEnabled() || !control->isVisible()) continue;
+        const QPalette colours = control->palette();
+        double contrast = 0;
+        if (qobject_cast<const TextView*>(control) != nullptr) {
+            contrast = Contrast(colours.color(QPalette::Text), colours.color(QPalette::Base));
+        } else if (qobject_cast<const QLabel*>(control) != nullptr ||
+                   qobject_cast<const QCheckBox*>(control) != nullptr ||
+                   qobject_cast<const QRadioButton*>(control) != nullptr) {
+            contrast =
+                Contrast(colours.color(QPalette::WindowText), colours.color(QPalette::Window));
+        } else {
+            continue;
+        }
+        checked << control->objectName();
+        QVERIFY2(contrast >= 4.5,
+                 qPrintable(u"%1: %2 to 1"_s.arg(control->objectName()).arg(contrast)));
+    }
+    QVERIFY(checked.contains(u"Memo_Text"_s));
+    QCOMPARE(checked.contains(u"Label_Start"_s), mode == u"Regular");
+    // The heading keeps its designed fixed black where the window is light.
+    if (!dark) {
+        QCOMPARE(Child(u"Label_Start"_s)->palette().color(QPalette::Active, QPalette::WindowText),
+                 QColor(Qt::black));
+    }
 }
 
 void FormTest::tabOrder() {

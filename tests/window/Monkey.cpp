@@ -1,5 +1,7 @@
 #include "Monkey.h"
 
+#include "HostileTexts.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +14,7 @@
 #include <random>
 
 #include "FloatSlider.h"
+#include "HostileTexts.h"
 #include "TextView.h"
 #include "Unit1.h"
 #include "engine/Engine.h"
@@ -27,6 +30,7 @@ constexpr std::size_t kLogLength = 16;
 // Now and then the text box gets a text this big, in lines or in one line, and
 // the events go on in it: typing, selecting and the mouse in a big text.
 constexpr qsizetype kBigUnits = 300'000;
+constexpr int kHostileUnits = 20'000;
 
 const char* const kStartControls[] = {"Label_Start", "RadioButton_StartUp", "RadioButton_StartLow",
                                       "RadioButton_StartRandom"};
@@ -75,6 +79,14 @@ QString FromUnits(const engine::Text& units) {
 // The whole text as the text box would read it back after setting it.
 QString Normalised(const QString& text) {
     const textmodel::Units units = textmodel::Normalised(
+        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
+    return FromUnits(units);
+}
+
+// A piece of text as the text box takes it in by paste or typing: unlike a
+// whole text set at once, a break at its end is a line break of its own.
+QString NormalisedPiece(const QString& text) {
+    const textmodel::Units units = textmodel::NormalisedPiece(
         {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
     return FromUnits(units);
 }
@@ -278,8 +290,14 @@ private:
     }
 
     // A big text, in lines or in one line, which the events then work in
-    // until a paste or a command replaces it.
+    // until a paste or a command replaces it; or, a third of the time, one of
+    // the unusual texts users paste (one huge grapheme cluster, flags, emoji
+    // sequences, bidi controls...), pasted over the whole text.
     void BigText() {
+        if (Below(3) == 0) {
+            HostileText();
+            return;
+        }
         const bool oneLine = Below(2) == 0;
         QString text;
         text.reserve(kBigUnits + 80);
@@ -297,6 +315,24 @@ private:
         const QString expected = Normalised(text);
         Check(read == expected, [&] {
             return QStringLiteral("the big text did not read back: ") + Difference(read, expected);
+        });
+        QScrollBar* bar = memo_->verticalScrollBar();
+        bar->setValue(Below(bar->maximum() + 1));
+        memo_->setCursorPosition(memo_->model().Valid(std::size_t(Below(int(read.size()) + 1))));
+    }
+
+    void HostileText() {
+        const ::HostileText& kind = kHostileTexts[std::size_t(Below(int(kHostileTexts.size())))];
+        const QString text = kind.make(kHostileUnits / 2 + Below(kHostileUnits / 2));
+        Log(QStringLiteral("paste %1 units of %2").arg(text.size()).arg(QLatin1String(kind.name)));
+        QGuiApplication::clipboard()->setText(text);
+        memo_->selectAll();
+        QTest::keyClick(memo_, Qt::Key_V, Qt::ControlModifier);
+        const QString read = memo_->text();
+        const QString expected = NormalisedPiece(text);
+        Check(read == expected, [&] {
+            return QStringLiteral("the pasted text did not read back: ") +
+                   Difference(read, expected);
         });
         QScrollBar* bar = memo_->verticalScrollBar();
         bar->setValue(Below(bar->maximum() + 1));
