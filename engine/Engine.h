@@ -10,9 +10,10 @@
 
 namespace engine {
 
-// UTF-16 code units. The engine never joins surrogate pairs, never normalises
-// and never consults a locale: every function below maps units to units and
-// keeps the length of its input.
+// UTF-16 code units. The engine never normalises and never consults a locale,
+// and every function below keeps the length of its input. The case change
+// maps unit to unit and never joins surrogate pairs; Reverse moves whole
+// grapheme clusters (Grapheme.h).
 using Text = std::u16string;
 
 enum class CharScope { Letters, Numbers, Both };
