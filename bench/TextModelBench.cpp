@@ -160,6 +160,23 @@ void ReplaceAll(benchmark::State& state, Text text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size() * 2));
 }
 
+// A paste of 1 MB over the whole of a text held by a snapshot too (the
+// clipboard's or the saved text's), as a select-all and paste makes it: the
+// replaced units go to the undo step once, and are not copied on the way.
+void PasteOverAll(benchmark::State& state, Text text) {
+    const Units& source = Source(text);
+    const Units pasted = Source(Text::k1MBOneLine);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TextModel model;
+        model.ReplaceAll(Units(source));
+        const auto held = model.Snapshot();
+        state.ResumeTiming();
+        model.Replace(0, model.size(), pasted);
+        benchmark::DoNotOptimize(model.size());
+    }
+}
+
 // An equal text: one compare, nothing else.
 void ReplaceAllEqual(benchmark::State& state, Text text) {
     TextModel model;
@@ -329,6 +346,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("ReplaceAll/1MB-line", ReplaceAll, Text::k1MBOneLine)
         ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("PasteOverAll/10MB", PasteOverAll, Text::k10MB)
+        ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("PasteOverAll/1KB", PasteOverAll, Text::k1KB)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("ReplaceAllEqual/10MB", ReplaceAllEqual, Text::k10MB)
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("LineOf/50MB", Lookups, Text::k50MB, true);

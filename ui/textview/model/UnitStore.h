@@ -33,6 +33,15 @@ public:
         }
     }
 
+    // The same, appended to `out`, which needs no zeroed room first.
+    void AppendOut(std::size_t position, std::size_t count, Units& out) const {
+        const std::u16string_view units(*data_);
+        const std::size_t before = position < gapStart_ ? std::min(count, gapStart_ - position) : 0;
+        out.append(units.substr(position, before));
+        if (count > before)
+            out.append(units.substr(position + before + gapLength_, count - before));
+    }
+
     bool Equals(std::u16string_view text) const noexcept {
         if (text.size() != size()) return false;
         const std::u16string_view units(*data_);
@@ -66,8 +75,13 @@ public:
     void Replace(std::size_t position, std::size_t count, std::u16string_view text,
                  Units* removed) {
         if (removed != nullptr) {
-            removed->resize(count);
-            CopyOut(position, count, removed->data());
+            removed->clear();
+            removed->reserve(count);
+            AppendOut(position, count, *removed);
+        }
+        if (!mine_ || data_.use_count() > 1) {
+            Remake(position, count, text);
+            return;
         }
         OpenGapAt(position, text.size() > count ? text.size() - count : 0);
         gapLength_ += count;
@@ -141,6 +155,25 @@ private:
         std::memmove(units + gapStart_ + gapLength_ + grow, units + gapStart_ + gapLength_,
                      tail * sizeof(char16_t));
         gapLength_ += grow;
+    }
+
+    // A buffer of our own, made when the present one is shared: the units
+    // taken out are not copied into it (a paste over a big selection would
+    // copy them all only to drop them), and the gap stands after the text
+    // put in, where typing goes on.
+    void Remake(std::size_t position, std::size_t count, std::u16string_view text) {
+        const std::size_t n = size();
+        const std::size_t gap = Slack();
+        auto fresh = std::make_shared<Units>();
+        fresh->reserve(n - count + text.size() + gap);
+        AppendOut(0, position, *fresh);
+        fresh->append(text);
+        fresh->append(gap, u'\0');
+        AppendOut(position + count, n - position - count, *fresh);
+        data_ = std::move(fresh);
+        mine_ = true;
+        gapStart_ = position + text.size();
+        gapLength_ = gap;
     }
 
     // A buffer of our own with a gap of `gap` units at `position`.
