@@ -193,6 +193,11 @@ TEST(Commands, MovesByCharacterAndWord) {
          u"|\U0001F44B\U0001F3FDx",
          {Command::MoveRight},
          u"\U0001F44B\U0001F3FD|x"},
+        // Qt's own finder stopped between the halves of the skin tone here.
+        {"Right over a letter and a skin tone that follows it",
+         u"\t|\u0915\U0001F3FDx",
+         {Command::MoveRight},
+         u"\t\u0915\U0001F3FD|x"},
         {"Left to the selection's start", u"a^bc|d", {Command::MoveLeft}, u"a|bcd"},
         {"Right to the selection's end", u"a|bc^d", {Command::MoveRight}, u"abc|d"},
         {"Shift+Left back over the anchor",

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 
+#include "engine/Grapheme.h"
+
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace textedit {
@@ -92,18 +95,20 @@ Span Grow(const TextModel& text, std::size_t pos, std::size_t lo, std::size_t hi
     }
 }
 
-// The grapheme cluster holding `at` in a window (at < window.size()).
+// The grapheme cluster holding `at` in a window (at < window.size()), by
+// the engine's segmentation, which follows Unicode's own test file to the
+// letter; Qt's finder can put a boundary between the halves of a surrogate
+// pair (a skin tone after a Devanagari letter), where the caret must never
+// stop.
 std::pair<qsizetype, qsizetype> ClusterIn(const QString& window, qsizetype at) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(at);
-    qsizetype start = at;
-    if (!finder.isAtBoundary()) {
-        start = std::max<qsizetype>(0, finder.toPreviousBoundary());
-        finder.setPosition(at);
-    }
-    qsizetype end = finder.toNextBoundary();
-    if (end < 0) end = window.size();
-    return {start, end};
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(window.utf16()),
+                                    static_cast<std::size_t>(window.size()));
+    const auto place = static_cast<std::size_t>(at);
+    const std::size_t start = engine::IsGraphemeBoundary(units, place)
+                                  ? place
+                                  : engine::PreviousGraphemeBoundary(units, place);
+    return {static_cast<qsizetype>(start),
+            static_cast<qsizetype>(engine::NextGraphemeBoundary(units, place))};
 }
 
 }  // namespace
