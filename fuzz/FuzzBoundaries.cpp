@@ -2,13 +2,18 @@
 // relies on: every stop, cluster and word edge lies on a caret stop (never
 // between CR and LF, never between the halves of a surrogate pair), every
 // move goes the way it says and ends, and walking the text by characters
-// from either end visits the same stops and reaches the other end.
+// from either end visits the same stops and reaches the other end. The
+// caret stops inside a grapheme cluster only where an overlong one is cut
+// into pieces, never inside one of ordinary length.
 #include "edit/Boundaries.h"
+#include "engine/Grapheme.h"
 #include "model/TextModel.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -114,5 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(backward.size() <= n + 1);
     }
     Check(backward.back() == 0);
+    std::reverse(backward.begin(), backward.end());
+    Check(backward == forward);
+
+    const Units all = text.Substr(0, n);
+    const std::u16string_view view(all);
+    for (const std::size_t stop : forward) {
+        if (engine::IsGraphemeBoundary(view, stop)) continue;
+        const std::size_t start = engine::PreviousGraphemeBoundary(view, stop);
+        Check(stop - start >= textedit::kPieceUnits);
+    }
     return 0;
 }

@@ -259,6 +259,56 @@ TEST(Commands, FaultB_WordsLongerThanAnyWindow) {
     });
 }
 
+// A cluster of any length is moved over in pieces once it has run on for
+// kPieceUnits units, cut where its line's offsets are multiples of that; one
+// of ordinary length (up to 30 marks) is never cut.
+TEST(Commands, OverlongClustersInPieces) {
+    static_assert(textedit::kPieceUnits == 32);
+    const Units acute = Repeated(0x0301, 1);
+    const Units marks30 = Repeated(0x0301, 30);
+    const Units marks31 = Repeated(0x0301, 31);
+    const Units marks100 = Repeated(0x0301, 100);
+    Units astral;  // U+1D165, a combining stem, 20 times: 40 units
+    for (int i = 0; i < 20; ++i) astral += u"\U0001D165";
+    Units tones;  // 20 skin tones after a thumb
+    for (int i = 0; i < 20; ++i) tones += u"\U0001F3FD";
+    Check({
+        {"Right over 30 marks", u"|e" + marks30 + u"x", {Command::MoveRight},
+         u"e" + marks30 + u"|x"},
+        {"Right over 31 marks", u"|e" + marks31 + u"x", {Command::MoveRight},
+         u"e" + marks31 + u"|x"},
+        {"32 marks: the last is a piece of its own", u"|e" + marks31 + acute + u"x",
+         {Command::MoveRight}, u"e" + marks31 + u"|" + acute + u"x"},
+        {"cuts fall by the line's offsets, 32 units into the cluster",
+         u"ab|e" + marks100, {Command::MoveRight},
+         u"abe" + Repeated(0x0301, 61) + u"|" + Repeated(0x0301, 39)},
+        {"Right into 100 marks stops at the first cut", u"|e" + marks100 + u"x",
+         {Command::MoveRight}, u"e" + marks31 + u"|" + Repeated(0x0301, 69) + u"x"},
+        {"Right from a cut to the next", u"e" + marks31 + u"|" + Repeated(0x0301, 69) + u"x",
+         {Command::MoveRight},
+         u"e" + marks31 + Repeated(0x0301, 32) + u"|" + Repeated(0x0301, 37) + u"x"},
+        {"Left from after 100 marks stops at the last cut", u"e" + marks100 + u"|x",
+         {Command::MoveLeft}, u"e" + Repeated(0x0301, 95) + u"|" + Repeated(0x0301, 5) + u"x"},
+        {"Delete in 100 marks takes a piece", u"e" + marks31 + u"|" + Repeated(0x0301, 69),
+         {Command::DeleteForward}, u"e" + marks31 + u"|" + Repeated(0x0301, 37)},
+        {"Backspace still takes one mark", u"e" + marks100 + u"|", {Command::DeleteBackward},
+         u"e" + Repeated(0x0301, 99) + u"|"},
+        {"a cut inside a surrogate pair moves one unit on", u"|a" + astral,
+         {Command::MoveRight}, u"a" + astral.substr(0, 32) + u"|" + astral.substr(32)},
+        {"a cut before a surrogate pair stays", u"|\U0001F44D" + tones, {Command::MoveRight},
+         u"\U0001F44D" + tones.substr(0, 30) + u"|" + tones.substr(30)},
+        {"a cut that ends a line is followed by another, where the next line starts",
+         u"e" + Repeated(0x0301, 223) + u"|" + Repeated(0x0301, 100),
+         {Command::MoveRight, Command::MoveRight, Command::MoveRight},
+         u"e" + Repeated(0x0301, 287) + u"|" + Repeated(0x0301, 36)},
+        {"Left back over the line's end", u"e" + Repeated(0x0301, 287) + u"|" + Repeated(0x0301, 36),
+         {Command::MoveLeft, Command::MoveLeft}, u"e" + Repeated(0x0301, 255) + u"|" + Repeated(0x0301, 68)},
+        {"Right over a long word of short clusters is not cut",
+         u"|" + Repeated(u'a', 40) + acute, {Command::MoveRight},
+         u"a|" + Repeated(u'a', 39) + acute},
+    });
+}
+
 TEST(Commands, FaultB_DoubleClickTakesALongWordWhole) {
     const Units word = Repeated(u'a', 5000);
     TextModel model;

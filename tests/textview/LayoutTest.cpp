@@ -70,6 +70,8 @@ const QString kArabic = u"\u0627\u0628\u062A\u062B\u062C\u062D\u062E\u062F\u0630
 std::set<std::size_t> WholeLayoutStarts(const QString& paragraph, qreal width,
                                         Qt::LayoutDirection direction) {
     QString text = paragraph;
+    const textmodel::Units units = ToUnits(paragraph);
+    ShowPieceCuts(units, 0, units.size(), 0, reinterpret_cast<char16_t*>(text.data()));
     ShowParagraphSeparators(text);
     QTextLayout layout(text);
     LayoutStyle style;
@@ -173,6 +175,10 @@ void LayoutTest::wrapMatchesOneLayout_data() {
                                                     .replace(u". "_s, u".\u2029"_s)
                                                     .replace(u", "_s, u",\u2028"_s)
                                              << width;
+        QString accents(20000, QChar(0x0301));
+        accents[0] = u'e';
+        row("a letter with 19,999 accents") << accents << width;
+        row("zero-width spaces") << QString(20000, QChar(0x200B)) << width;
         row("odd units") << Prose(10000, 8,
                                   {kLatin, u"\uFDD0\uFDD1\u00A0\u200D"_s, QString(QChar(0xD800))})
                          << width;
@@ -206,6 +212,9 @@ void LayoutTest::farJumpComesBackInStep_data() {
     QTest::newRow("prose") << Prose(400000, 11, {kLatin});
     QTest::newRow("right to left") << Prose(300000, 12, {kHebrew, kLatin});
     QTest::newRow("tabs and long words") << Prose(300000, 13, {kLatin}).replace(u". "_s, u".\t"_s);
+    QString accents(300000, QChar(0x0301));
+    accents[0] = u'e';
+    QTest::newRow("a letter with 299,999 accents") << accents;
 }
 
 // A stretch laid out in the middle of a long paragraph, with nothing laid

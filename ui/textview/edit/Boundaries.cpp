@@ -111,7 +111,103 @@ std::pair<qsizetype, qsizetype> ClusterIn(const QString& window, qsizetype at) {
             static_cast<qsizetype>(engine::NextGraphemeBoundary(units, place))};
 }
 
+bool InsidePair(std::u16string_view units, std::size_t i) {
+    return i > 0 && i < units.size() && IsLow(units[i]) && IsHigh(units[i - 1]);
+}
+
+// The character holding `pos` (inside its line, before its end): its
+// cluster, or the piece of it between two cuts when the cluster is overlong.
+// Read from a window that widens until what it finds keeps clear of every
+// edge where the window cut the line, so that a piece of a cluster a million
+// units long costs a few hundred units read.
+Span PieceAt(const TextModel& text, std::size_t pos, Span line) {
+    constexpr std::size_t kClear = 32;
+    for (std::size_t reach = 256;; reach *= 2) {
+        const std::size_t from =
+            CaretStop(text, std::max(line.start, pos > reach ? pos - reach : 0));
+        std::size_t to = std::min(line.end, pos + reach);
+        if (to < line.end) to = CaretStop(text, to);
+        const QString window = Slice(text, from, to);
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(window.utf16()),
+                                        static_cast<std::size_t>(window.size()));
+        const std::size_t at = pos - from;
+        const auto [first, last] = ClusterIn(window, static_cast<qsizetype>(at));
+        auto start = static_cast<std::size_t>(first);
+        auto end = static_cast<std::size_t>(last);
+        const bool wholeBefore = from == line.start;
+        const bool wholeAfter = to == line.end;
+        bool known = true;
+        if (end - start > kPieceUnits) {
+            const std::size_t base = from - line.start;
+            const auto cutAt = [&](std::size_t i) {
+                const std::size_t phase = (base + i) % kPieceUnits;
+                if (phase > 1) return false;
+                if ((!wholeBefore && i < kPieceContext) || (!wholeAfter && i + 2 > units.size())) {
+                    known = false;
+                    return false;
+                }
+                return IsPieceCut(units, i, base + i);
+            };
+            for (std::size_t i = at; i > start && known; --i) {
+                if (cutAt(i)) {
+                    start = i;
+                    break;
+                }
+            }
+            for (std::size_t i = at + 1; i < end && known; ++i) {
+                if (cutAt(i)) {
+                    end = i;
+                    break;
+                }
+            }
+        }
+        const bool clearOfStart = wholeBefore || start >= kClear;
+        const bool clearOfEnd = wholeAfter || end + kClear <= units.size();
+        if ((known && clearOfStart && clearOfEnd) || (wholeBefore && wholeAfter)) {
+            return {from + start, from + end};
+        }
+    }
+}
+
 }  // namespace
+
+bool IsPieceCut(std::u16string_view context, std::size_t at, std::size_t lineOffset) {
+    if (lineOffset < kPieceUnits || at >= context.size()) return false;
+    switch (lineOffset % kPieceUnits) {
+        case 0:
+            if (InsidePair(context, at)) return false;
+            break;
+        case 1:
+            if (at < 2) return false;
+            // After a cut that ends a line.
+            if (IsLineEndingCut(context, at - 1, lineOffset - 1)) return true;
+            // The place before was inside a pair: the cut moves one on.
+            if (!InsidePair(context, at - 1)) return false;
+            break;
+        default:
+            return false;
+    }
+    // Exactly this much is looked at, whatever the caller holds, so that
+    // the layout and the caret agree on every cut.
+    std::size_t from = at > kPieceContext - 2 ? at - (kPieceContext - 2) : 0;
+    if (InsidePair(context, from)) ++from;
+    const std::size_t to = std::min(context.size(), at + 2);
+    const std::u16string_view view = context.substr(from, to - from);
+    const std::size_t place = at - from;
+    if (place < kPieceUnits) return false;
+    // No boundary for kPieceUnits units back: the cluster has run on that
+    // long. Past the start of the view the rules may see a boundary that the
+    // whole text does not have, which only spares a cut.
+    for (std::size_t i = place; i > place - kPieceUnits; --i) {
+        if (engine::IsGraphemeBoundary(view, i)) return false;
+    }
+    return true;
+}
+
+bool IsLineEndingCut(std::u16string_view context, std::size_t at, std::size_t lineOffset) {
+    return lineOffset % kPieceLineUnits == 0 && at < context.size() &&
+           !QChar::isSurrogate(context[at]) && IsPieceCut(context, at, lineOffset);
+}
 
 std::size_t CaretStop(const TextModel& text, std::size_t pos) {
     pos = text.Valid(std::min(pos, text.size()));
@@ -127,7 +223,7 @@ Span ClusterAt(const TextModel& text, std::size_t pos) {
         const std::size_t next = text.LineOf(pos) + 1;
         return {line.end, next < text.LineCount() ? text.LineStart(next) : text.size()};
     }
-    return Grow(text, pos, line.start, line.end, ClusterIn);
+    return PieceAt(text, pos, line);
 }
 
 std::size_t NextCluster(const TextModel& text, std::size_t pos) {

@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 
+#include "edit/Boundaries.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -232,13 +234,30 @@ ParagraphLayouts::Para& ParagraphLayouts::ensure(std::size_t para) {
     return p;
 }
 
-ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p, std::size_t from,
-                                                 std::size_t to) {
+QString ParagraphLayouts::layoutText(std::size_t para, std::size_t from, std::size_t to) const {
     const std::size_t count = to - from;
     QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
     auto* units = reinterpret_cast<char16_t*>(text.data());
-    model_.CopyOut(paraStart(para) + from, count, units);
+    const std::size_t length = paraLength(para);
+    if (length < textedit::kPieceUnits) {
+        model_.CopyOut(paraStart(para) + from, count, units);
+    } else {
+        // With what the cuts of overlong clusters are judged by.
+        const std::size_t before = std::min(from, textedit::kPieceContext);
+        const std::size_t after = std::min<std::size_t>(length - to, 2);
+        const textmodel::Units context =
+            model_.Substr(paraStart(para) + from - before, before + count + after);
+        std::copy_n(context.data() + before, count, units);
+        ShowPieceCuts(context, before, count, from, units);
+    }
     ShowParagraphSeparators(units, count);
+    return text;
+}
+
+ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p, std::size_t from,
+                                                 std::size_t to) {
+    const std::size_t count = to - from;
+    QString text = layoutText(para, from, to);
     Piece piece;
     piece.layout = std::make_shared<QTextLayout>(text);
     piece.layout->setCacheEnabled(true);
@@ -255,12 +274,7 @@ ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p
 std::unique_ptr<QTextLayout> ParagraphLayouts::withPreedit(
     const Line& line, int at, const QString& preedit,
     const QList<QTextLayout::FormatRange>& formats) {
-    const std::size_t count = line.end - line.start;
-    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
-    auto* units = reinterpret_cast<char16_t*>(text.data());
-    model_.CopyOut(paraStart(line.para) + line.start, count, units);
-    ShowParagraphSeparators(units, count);
-    auto layout = std::make_unique<QTextLayout>(text);
+    auto layout = std::make_unique<QTextLayout>(layoutText(line.para, line.start, line.end));
     layout->setPreeditArea(at, preedit);
     layout->setFormats(formats);
     LayOutText(*layout, style_, direction(line.para));

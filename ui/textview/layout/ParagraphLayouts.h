@@ -124,6 +124,8 @@ private:
     [[nodiscard]] std::size_t paraLength(std::size_t para) const;
     [[nodiscard]] std::size_t paraStart(std::size_t para) const;
     Para& ensure(std::size_t para);
+    // The units [from, to) of a paragraph as its layouts get them.
+    [[nodiscard]] QString layoutText(std::size_t para, std::size_t from, std::size_t to) const;
     Piece layOut(std::size_t para, const Para& p, std::size_t from, std::size_t to);
     [[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> find(const Para& p,
                                                                           std::size_t offset,

@@ -2,6 +2,8 @@
 
 #include <QTextOption>
 
+#include "edit/Boundaries.h"
+
 namespace {
 
 constexpr char16_t kLineSeparator = 0x2028;
@@ -19,6 +21,31 @@ void ShowParagraphSeparators(QString& text) {
     text.replace(QChar(kParagraphSeparator), QChar(kLineSeparator));
 }
 
+void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t count,
+                   std::size_t lineOffset, char16_t* out) {
+    using textedit::kPieceUnits;
+    const std::size_t end = lineOffset + count;
+    for (std::size_t block = lineOffset / kPieceUnits; block * kPieceUnits < end; ++block) {
+        for (std::size_t phase = 0; phase < 2; ++phase) {
+            const std::size_t offset = block * kPieceUnits + phase;
+            if (offset < lineOffset || offset >= end) continue;
+            const std::size_t at = first + (offset - lineOffset);
+            if (!textedit::IsPieceCut(context, at, offset)) continue;
+            if (textedit::IsLineEndingCut(context, at, offset)) {
+                out[at - first] = kLineSeparator;
+            } else if (phase == 1 && !QChar::isLowSurrogate(context[at - 1])) {
+                // The start of the line after a line separator: a cut already.
+            } else {
+                out[at - first] = 0x00A0;
+                if (QChar::isHighSurrogate(context[at]) && at + 1 < context.size() &&
+                    QChar::isLowSurrogate(context[at + 1]) && offset + 1 < end) {
+                    out[at + 1 - first] = 0x034F;
+                }
+            }
+        }
+    }
+}
+
 void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirection direction,
                 const std::function<void(const QTextLine&)>& eachLine) {
     layout.setFont(style.font);
@@ -34,6 +61,13 @@ void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirecti
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(style.width);
+        if (line.textLength() > kLongestLine) {
+            // Columns count glyphs and wrap only where a line may break; a
+            // run with no such place is left as wide as it came.
+            const int wide = line.textLength();
+            line.setNumColumns(kLongestLine, style.width);
+            if (line.textLength() > wide) line.setLineWidth(style.width);
+        }
         line.setPosition(QPointF(0, i * style.lineHeight + style.ascent - line.ascent()));
         if (eachLine) eachLine(line);
     }

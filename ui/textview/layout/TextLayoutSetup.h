@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 // How the text box lays out its text. Every QTextLayout the view makes is set
 // up here, so that the layouts it keeps, the input method's line and the
@@ -25,8 +26,25 @@ struct LayoutStyle {
 void ShowParagraphSeparators(char16_t* units, std::size_t count);
 void ShowParagraphSeparators(QString& text);
 
+// Shows where an overlong grapheme cluster is cut (textedit::IsPieceCut):
+// the cut's character becomes a no-break space, which starts a cluster of
+// its own for the layout and carries the marks that follow it, so that the
+// layout breaks, hit-tests and shapes the cluster in pieces; a cut that ends
+// a line becomes a line separator; where the cut's
+// character is a surrogate pair, its low half becomes a combining grapheme
+// joiner, which shows nothing and keeps the piece whole. Same length, so
+// positions map one to one. `context` holds the units of one line around
+// [first, first + count) as IsPieceCut asks; `lineOffset` is where `first`
+// lies in the line; `out` holds the units from `first` on.
+void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t count,
+                   std::size_t lineOffset, char16_t* out);
+
 // Sets up a layout that holds its text (and any preedit and formats) for a
 // paragraph of `direction`, and lays it out in lines of the style's width
-// and height; `eachLine` sees every line as it is made.
+// and height; `eachLine` sees every line as it is made. A line is also cut
+// at kLongestLine units, which only a run of characters that take no width
+// (marks, joiners, format controls) reaches: such a run would otherwise be
+// one line however long it is.
+inline constexpr int kLongestLine = 8192;
 void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirection direction,
                 const std::function<void(const QTextLine&)>& eachLine = {});
