@@ -164,6 +164,15 @@ TEST(Commands, Deleting) {
     });
 }
 
+// Flags, one after another: France, Germany, France...
+Units FlagRun(std::size_t flags) {
+    Units out;
+    for (std::size_t i = 0; i < flags; ++i) {
+        out += i % 2 == 0 ? u"\U0001F1EB\U0001F1F7" : u"\U0001F1E9\U0001F1EA";
+    }
+    return out;
+}
+
 TEST(Commands, MovesByCharacterAndWord) {
     Check({
         {"Left over a line break", u"ab\r\n|c", {Command::MoveLeft}, u"ab|\r\nc"},
@@ -189,6 +198,12 @@ TEST(Commands, MovesByCharacterAndWord) {
          u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA|",
          {Command::MoveLeft},
          u"\U0001F1EB\U0001F1F7|\U0001F1E9\U0001F1EA"},
+        {"Left over a flag after a long run of flags",
+         FlagRun(300) + u"|", {Command::MoveLeft, Command::MoveLeft},
+         FlagRun(298) + u"|" + FlagRun(2)},
+        {"Right from inside a long run of flags",
+         FlagRun(150) + u"|" + FlagRun(150), {Command::MoveRight, Command::MoveRight},
+         FlagRun(152) + u"|" + FlagRun(148)},
         {"Right over an emoji with its skin tone",
          u"|\U0001F44B\U0001F3FDx",
          {Command::MoveRight},

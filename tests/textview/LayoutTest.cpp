@@ -138,6 +138,7 @@ private slots:
     void wrapMatchesOneLayout();
     void farJumpComesBackInStep_data();
     void farJumpComesBackInStep();
+    void farJumpPairsFlags();
     void editsKeepExactBreaks_data();
     void editsKeepExactBreaks();
     void linesAddedOrJoined_data();
@@ -239,6 +240,27 @@ void LayoutTest::farJumpComesBackInStep() {
     const ParagraphLayouts::Line first = laid.layouts->lineAt(0, backward.back());
     const ParagraphLayouts::Line last = laid.layouts->lineAt(0, forward.back());
     QCOMPARE(last.number - first.number, std::int64_t{238});
+}
+
+// With no space to start at, a stretch laid out in the middle of a run of
+// flags starts where a flag starts: started between the two letters of one,
+// it would pair every flag after it wrongly.
+void LayoutTest::farJumpPairsFlags() {
+    QString flags;
+    while (flags.size() < 300000) flags += u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA"_s;
+    flags.prepend(u'x');
+    Laid laid(flags, 500);
+    for (const double share : {0.3, 0.5, 0.77}) {
+        const auto height = laid.layouts->heights().height(0);
+        const ParagraphLayouts::Line jump =
+            laid.layouts->lineNumbered(0, static_cast<std::int64_t>(share * height));
+        QVERIFY(jump.start > 50000);
+        for (const bool forward : {true, false}) {
+            for (const std::size_t start : laid.walk(jump.start, 60, forward)) {
+                QVERIFY2((start - 1) % 4 == 0, qPrintable(QString::number(start)));
+            }
+        }
+    }
 }
 
 void LayoutTest::editsKeepExactBreaks_data() {

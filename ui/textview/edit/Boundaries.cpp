@@ -115,6 +115,25 @@ bool InsidePair(std::u16string_view units, std::size_t i) {
     return i > 0 && i < units.size() && IsLow(units[i]) && IsHigh(units[i - 1]);
 }
 
+bool IsRegional(char16_t high, char16_t low) {
+    return high == 0xD83C && low >= 0xDDE6 && low <= 0xDDFF;
+}
+
+// Where a window reaching back to `from` may start so that the regional
+// indicators in it pair up as they do in the whole line: a window pairs them
+// from its own start, so one that starts after an odd number of them in a
+// run starts one indicator on. Costs the run's length before `from`.
+std::size_t PairedStart(const TextModel& text, std::size_t from, std::size_t lineStart,
+                        std::size_t lineEnd) {
+    if (from + 2 > lineEnd || !IsRegional(text.at(from), text.at(from + 1))) return from;
+    std::size_t before = 0;
+    for (std::size_t at = from; at >= lineStart + 2 && IsRegional(text.at(at - 2), text.at(at - 1));
+         at -= 2) {
+        ++before;
+    }
+    return before % 2 == 1 ? from + 2 : from;
+}
+
 // The character holding `pos` (inside its line, before its end): its
 // cluster, or the piece of it between two cuts when the cluster is overlong.
 // Read from a window that widens until what it finds keeps clear of every
@@ -123,8 +142,8 @@ bool InsidePair(std::u16string_view units, std::size_t i) {
 Span PieceAt(const TextModel& text, std::size_t pos, Span line) {
     constexpr std::size_t kClear = 32;
     for (std::size_t reach = 256;; reach *= 2) {
-        const std::size_t from =
-            CaretStop(text, std::max(line.start, pos > reach ? pos - reach : 0));
+        std::size_t from = CaretStop(text, std::max(line.start, pos > reach ? pos - reach : 0));
+        if (from + 2 <= pos) from = PairedStart(text, from, line.start, line.end);
         std::size_t to = std::min(line.end, pos + reach);
         if (to < line.end) to = CaretStop(text, to);
         const QString window = Slice(text, from, to);

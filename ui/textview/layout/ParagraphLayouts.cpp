@@ -718,12 +718,11 @@ std::pair<std::size_t, bool> ParagraphLayouts::breakBefore(std::size_t para, std
         if (IsBreakAfter(c)) return {lowest + i + 1, false};
     }
     if (lowest == 0) return {0, true};
-    // No space: start anywhere, but not inside a surrogate pair.
-    const std::size_t last = units.size() - 1;
-    if (last > 0 && QChar::isLowSurrogate(units[last]) && QChar::isHighSurrogate(units[last - 1])) {
-        return {from - 1, false};
-    }
-    return {from, false};
+    // No space: start where a character starts. A layout starting inside one
+    // would show it cut, or pair the flags after it wrongly.
+    const std::size_t start = paraStart(para);
+    const std::size_t character = textedit::ClusterAt(model_, start + from).start - start;
+    return {std::max(character, floor), false};
 }
 
 void ParagraphLayouts::renumber(Para& p, std::size_t from, std::int64_t delta) {
