@@ -259,9 +259,16 @@ std::vector<std::size_t> GraphemeBoundaries(std::u16string_view text) {
 
 namespace {
 
-// Units below U+0300 other than CR and LF are Other or Control: each is a
-// cluster and a piece by itself when its neighbours are such units too.
-constexpr bool IsPlain(char16_t c) { return c < 0x300 && c != u'\r' && c != u'\n'; }
+// A unit whose class is Other or Control (other than CR and LF) is a
+// cluster and a piece by itself when its neighbours are such units too: so
+// is every unit below U+0300, and most letters of the other scripts (Hebrew,
+// Arabic, CJK) and most symbols, whose walk then costs a table lookup each.
+inline bool IsPlain(char16_t c) {
+    if (c < 0x300) return c != u'\r' && c != u'\n';
+    if (IsSurrogate(c)) return false;
+    const std::uint8_t cls = PropertyOf(c) & kClassMask;
+    return cls == kOther || cls == kControl;
+}
 
 constexpr std::uint16_t kMayEnd = Bit(kOther) | Bit(kControl) | Bit(kExtend) | Bit(kSpacingMark) |
                                   Bit(kV) | Bit(kT) | Bit(kLV) | Bit(kLVT);
@@ -348,7 +355,7 @@ private:
             previousMayEnd_ = (In(kMayEnd, cls) && !IsConjunctLinker(text_[at_])) ||
                               (cls == kRegional && !state_.oddRegional);
         }
-        previousPlain_ = cp.length == 1 && IsPlain(text_[at_]);
+        previousPlain_ = cp.length == 1 && !cp.lone && (cls == kOther || cls == kControl);
         at_ += cp.length;
     }
 
