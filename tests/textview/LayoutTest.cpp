@@ -69,11 +69,9 @@ const QString kArabic = u"\u0627\u0628\u062A\u062B\u062C\u062D\u062E\u062F\u0630
 // The line starts one QTextLayout of the whole paragraph gives.
 std::set<std::size_t> WholeLayoutStarts(const QString& paragraph, qreal width,
                                         Qt::LayoutDirection direction) {
-    QString text = paragraph;
-    const textmodel::Units units = ToUnits(paragraph);
-    ShowPieceCuts(units, 0, units.size(), 0, reinterpret_cast<char16_t*>(text.data()));
-    ShowParagraphSeparators(text);
-    QTextLayout layout(text);
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(paragraph.utf16()),
+                                    static_cast<std::size_t>(paragraph.size()));
+    QTextLayout layout(LayoutText(units, 0, units.size(), 0));
     LayoutStyle style;
     style.font = TextFont();
     style.width = width;
@@ -139,6 +137,8 @@ private slots:
     void farJumpComesBackInStep_data();
     void farJumpComesBackInStep();
     void farJumpPairsFlags();
+    void layoutTextShowsUnitsOneForOne_data();
+    void layoutTextShowsUnitsOneForOne();
     void editsKeepExactBreaks_data();
     void editsKeepExactBreaks();
     void linesAddedOrJoined_data();
@@ -260,6 +260,36 @@ void LayoutTest::farJumpPairsFlags() {
                 QVERIFY2((start - 1) % 4 == 0, qPrintable(QString::number(start)));
             }
         }
+    }
+}
+
+void LayoutTest::layoutTextShowsUnitsOneForOne_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    const auto marks = [](int n) { return QString(n, QChar(0x0301)); };
+    QTest::newRow("prose") << u"Hello, world"_s << u"Hello, world"_s;
+    QTest::newRow("paragraph separator") << u"a\u2029b"_s << u"a\u2028b"_s;
+    QTest::newRow("noncharacters and unassigned")
+        << u"\uFDD0x\uFFFE\u0378\uFDEF"_s << u"\uFFFDx\uFFFD\uFFFD\uFFFD"_s;
+    const QString kept = u"\uE000"_s + QChar(0xD800) + u"x"_s + QChar(0xDC00);
+    QTest::newRow("private use and lone surrogates kept") << kept << kept;
+    QTest::newRow("30 marks: no cut") << u"e"_s + marks(30) << u"e"_s + marks(30);
+    QTest::newRow("40 marks: cut at 32")
+        << u"e"_s + marks(40) << u"e"_s + marks(31) + u"\u00A0"_s + marks(8);
+    QTest::newRow("70 marks: a cut that ends a line at 64")
+        << u"e"_s + marks(70)
+        << u"e"_s + marks(31) + u"\u00A0"_s + marks(31) + u"\u2028"_s + marks(6);
+}
+
+// What a layout gets: the line's units one for one, some shown otherwise.
+void LayoutTest::layoutTextShowsUnitsOneForOne() {
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    const textmodel::Units units = ToUnits(line);
+    QCOMPARE(LayoutText(units, 0, units.size(), 0), shown);
+    // A stretch from the middle, with the context before it, shows the same.
+    if (units.size() > 40) {
+        QCOMPARE(LayoutText(units, 33, units.size() - 33, 33), shown.mid(33));
     }
 }
 

@@ -55,9 +55,9 @@ QString ParagraphText(const textmodel::TextModel& model, std::size_t para) {
 
 std::vector<std::size_t> WholeLayoutStarts(const QString& paragraph, qreal width,
                                            Qt::LayoutDirection direction) {
-    QString text = paragraph;
-    ShowParagraphSeparators(text);
-    QTextLayout layout(text);
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(paragraph.utf16()),
+                                    static_cast<std::size_t>(paragraph.size()));
+    QTextLayout layout(LayoutText(units, 0, units.size(), 0));
     LayoutStyle style;
     style.font = TextFont();
     style.width = width;

@@ -235,23 +235,12 @@ ParagraphLayouts::Para& ParagraphLayouts::ensure(std::size_t para) {
 }
 
 QString ParagraphLayouts::layoutText(std::size_t para, std::size_t from, std::size_t to) const {
-    const std::size_t count = to - from;
-    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
-    auto* units = reinterpret_cast<char16_t*>(text.data());
-    const std::size_t length = paraLength(para);
-    if (length < textedit::kPieceUnits) {
-        model_.CopyOut(paraStart(para) + from, count, units);
-    } else {
-        // With what the cuts of overlong clusters are judged by.
-        const std::size_t before = std::min(from, textedit::kPieceContext);
-        const std::size_t after = std::min<std::size_t>(length - to, 2);
-        const textmodel::Units context =
-            model_.Substr(paraStart(para) + from - before, before + count + after);
-        std::copy_n(context.data() + before, count, units);
-        ShowPieceCuts(context, before, count, from, units);
-    }
-    ShowParagraphSeparators(units, count);
-    return text;
+    // With what the cuts of overlong clusters are judged by.
+    const std::size_t before = std::min(from, textedit::kPieceContext);
+    const std::size_t after = std::min<std::size_t>(paraLength(para) - to, 2);
+    const textmodel::Units context =
+        model_.Substr(paraStart(para) + from - before, before + (to - from) + after);
+    return LayoutText(context, before, to - from, from);
 }
 
 ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p, std::size_t from,

@@ -9,18 +9,6 @@ namespace {
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kParagraphSeparator = 0x2029;
 
-}  // namespace
-
-void ShowParagraphSeparators(char16_t* units, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (units[i] == kParagraphSeparator) units[i] = kLineSeparator;
-    }
-}
-
-void ShowParagraphSeparators(QString& text) {
-    text.replace(QChar(kParagraphSeparator), QChar(kLineSeparator));
-}
-
 void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t count,
                    std::size_t lineOffset, char16_t* out) {
     using textedit::kPieceUnits;
@@ -44,6 +32,28 @@ void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t c
             }
         }
     }
+}
+
+}  // namespace
+
+QString LayoutText(std::u16string_view context, std::size_t first, std::size_t count,
+                   std::size_t lineOffset) {
+    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
+    auto* units = reinterpret_cast<char16_t*>(text.data());
+    std::copy_n(context.data() + first, count, units);
+    if (lineOffset + count >= textedit::kPieceUnits) {
+        ShowPieceCuts(context, first, count, lineOffset, units);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const char16_t c = units[i];
+        if (c == kParagraphSeparator) {
+            units[i] = kLineSeparator;
+        } else if (c >= 0x0378 && !QChar::isSurrogate(c) &&
+                   QChar::category(c) == QChar::Other_NotAssigned) {
+            units[i] = 0xFFFD;
+        }
+    }
+    return text;
 }
 
 void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirection direction,

@@ -20,24 +20,25 @@ struct LayoutStyle {
     qreal ascent = 0;
 };
 
-// U+2029 stays a unit of its paragraph and shows as a line break: the layout
-// gets U+2028 in its place, which it breaks at, and which has the same
-// length, so positions map one to one.
-void ShowParagraphSeparators(char16_t* units, std::size_t count);
-void ShowParagraphSeparators(QString& text);
-
-// Shows where an overlong grapheme cluster is cut (textedit::IsPieceCut):
-// the cut's character becomes a no-break space, which starts a cluster of
-// its own for the layout and carries the marks that follow it, so that the
-// layout breaks, hit-tests and shapes the cluster in pieces; a cut that ends
-// a line becomes a line separator; where the cut's
-// character is a surrogate pair, its low half becomes a combining grapheme
-// joiner, which shows nothing and keeps the piece whole. Same length, so
-// positions map one to one. `context` holds the units of one line around
-// [first, first + count) as IsPieceCut asks; `lineOffset` is where `first`
-// lies in the line; `out` holds the units from `first` on.
-void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t count,
-                   std::size_t lineOffset, char16_t* out);
+// The units a layout gets for [first, first + count) of `context`, units of
+// one line holding what IsPieceCut asks for around them; `lineOffset` is
+// where `first` lies in its line. Same length, so that positions map one to
+// one, with these characters shown otherwise:
+// - U+2029 stays a unit of its paragraph and shows as a line break: the
+//   layout gets U+2028, which it breaks at;
+// - where an overlong grapheme cluster is cut (textedit::IsPieceCut), the
+//   cut's character becomes a no-break space, which starts a cluster of its
+//   own for the layout and carries the marks that follow it, so that the
+//   layout breaks, hit-tests and shapes the cluster in pieces; a cut that
+//   ends a line becomes a line separator; where the cut's character is a
+//   surrogate pair, its low half becomes a combining grapheme joiner, which
+//   shows nothing and keeps the piece whole;
+// - a noncharacter or a code point Unicode has not assigned has a glyph in
+//   no font, and Qt looks for one through every fallback font each time it
+//   lays one out (about 5 us apiece with a desktop's fonts): the layout gets
+//   U+FFFD, the replacement character, which shows that something is there.
+[[nodiscard]] QString LayoutText(std::u16string_view context, std::size_t first,
+                                 std::size_t count, std::size_t lineOffset);
 
 // Sets up a layout that holds its text (and any preedit and formats) for a
 // paragraph of `direction`, and lays it out in lines of the style's width
