@@ -508,7 +508,9 @@ void ParagraphLayouts::grow(std::size_t para, Para& p, std::size_t at, std::size
                 // What follows is known to be right: these lines end where it
                 // starts.
                 piece = layOut(para, p, from, next);
-                taken = piece.starts.size();
+                taken = static_cast<std::size_t>(
+                    std::lower_bound(piece.starts.begin(), piece.starts.end(), next) -
+                    piece.starts.begin());
                 takenEnd = next;
                 meets = true;
                 break;
@@ -559,18 +561,25 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
             growFromBefore();
             return;
         }
-        const auto [from, exactStart] = breakBefore(para, next - back, lo);
-        Piece piece = layOut(para, p, from, std::min(length, next + kLookPast));
-        const std::size_t dropped = exactStart ? 0 : settled(para, p, piece, from, next);
+        const auto [from, exactStart, atSpace] = breakBefore(para, next - back, lo);
+        // Lines started anywhere but after a space seldom fall into step with
+        // those after: they are laid out to end where those start.
+        Piece piece = layOut(para, p, from, atSpace ? std::min(length, next + kLookPast) : next);
+        const std::size_t dropped =
+            exactStart ? 0 : (atSpace ? settled(para, p, piece, from, next) : kDropped);
         auto same = std::lower_bound(piece.starts.begin(), piece.starts.end(), next);
         std::size_t before = static_cast<std::size_t>(same - piece.starts.begin());
         const bool meets = same != piece.starts.end() && *same == next;
-        if (!meets) {
+        if (atSpace && !meets) {
             // The lines here do not come back in step by the time they reach
             // the stretch after: they end where it starts.
             piece = layOut(para, p, from, next);
-            before = piece.starts.size();
         }
+        // A stretch ending in a line separator has an empty line at its end,
+        // which is the first line of the stretch after.
+        before = static_cast<std::size_t>(
+            std::lower_bound(piece.starts.begin(), piece.starts.end(), next) -
+            piece.starts.begin());
         if (before <= dropped) {
             back *= 2;
             continue;
@@ -618,7 +627,7 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
         }
         return;
     }
-    const auto [from, exactStart] = breakBefore(para, wantedFrom, lo);
+    const auto [from, exactStart, atSpace] = breakBefore(para, wantedFrom, lo);
     std::size_t span = kChunk + (offset - from);
     for (;;) {
         const std::size_t to = std::min(length, from + span);
@@ -629,7 +638,10 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
         Piece piece = layOut(para, p, from, to);
         const bool reachesEnd = to == length;
         const std::size_t taken = reachesEnd ? piece.starts.size() : piece.starts.size() - 1;
-        std::size_t dropped = exactStart ? 0 : settled(para, p, piece, from, length);
+        // Lines started anywhere but after a space seldom fall into step
+        // with a second layout's: only the first few are dropped.
+        std::size_t dropped =
+            exactStart ? 0 : (atSpace ? settled(para, p, piece, from, length) : kDropped);
         if (taken <= dropped) {
             if (!reachesEnd) {
                 span *= 2;
@@ -676,8 +688,8 @@ std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Pie
                                       std::size_t from, std::size_t limit) {
     std::size_t fallback = kDropped;
     while (fallback < piece.starts.size() && piece.starts[fallback] < from + kSettle) ++fallback;
-    const auto [second, exact] = breakBefore(para, from + kSettle / 2, from + 1);
-    if (second <= from || second >= limit) return fallback;
+    const auto [second, exact, atSpace] = breakBefore(para, from + kSettle / 2, from + 1);
+    if (!atSpace || second <= from || second >= limit) return fallback;
     const Piece other = layOut(para, p, second, std::min(limit, second + 2 * kSettle));
     // The first line start both layouts have, after the second's first
     // line (which starts wherever it was put).
@@ -695,23 +707,23 @@ std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Pie
     return fallback;
 }
 
-std::pair<std::size_t, bool> ParagraphLayouts::breakBefore(std::size_t para, std::size_t from,
-                                                           std::size_t floor) const {
+ParagraphLayouts::Start ParagraphLayouts::breakBefore(std::size_t para, std::size_t from,
+                                                     std::size_t floor) const {
     const std::size_t lowest = std::max(floor, from > kScan ? from - kScan : 0);
-    if (from <= lowest) return {from, from == 0};
+    if (from <= lowest) return {from, from == 0, from == 0};
     const textmodel::Units units = model_.Substr(paraStart(para) + lowest, from - lowest);
     for (std::size_t i = units.size(); i-- > 0;) {
         const char16_t c = units[i];
         // After a forced break a line starts whatever came before.
-        if (IsForcedBreak(c)) return {lowest + i + 1, true};
-        if (IsBreakAfter(c)) return {lowest + i + 1, false};
+        if (IsForcedBreak(c)) return {lowest + i + 1, true, true};
+        if (IsBreakAfter(c)) return {lowest + i + 1, false, true};
     }
-    if (lowest == 0) return {0, true};
+    if (lowest == 0) return {0, true, true};
     // No space: start where a character starts. A layout starting inside one
     // would show it cut, or pair the flags after it wrongly.
     const std::size_t start = paraStart(para);
     const std::size_t character = textedit::ClusterAt(model_, start + from).start - start;
-    return {std::max(character, floor), false};
+    return {std::max(character, floor), false, false};
 }
 
 void ParagraphLayouts::renumber(Para& p, std::size_t from, std::int64_t delta) {

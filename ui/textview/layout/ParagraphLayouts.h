@@ -141,7 +141,15 @@ private:
                std::optional<std::int64_t> wanted);
     std::size_t settled(std::size_t para, const Para& p, const Piece& piece, std::size_t from,
                         std::size_t limit);
-    std::pair<std::size_t, bool> breakBefore(std::size_t para, std::size_t from,
+    // Where a stretch laid out from a place may start: whether that is
+    // where a line of the whole paragraph starts, and whether it follows a
+    // space (else it was found by no more than where a character starts).
+    struct Start {
+        std::size_t at = 0;
+        bool exact = false;
+        bool atSpace = false;
+    };
+    [[nodiscard]] Start breakBefore(std::size_t para, std::size_t from,
                                              std::size_t floor) const;
     static void renumber(Para& p, std::size_t from, std::int64_t delta);
     static void confirm(Para& p, std::size_t from);
