@@ -832,6 +832,47 @@ void ParagraphLayouts::truncate(Para& p, std::size_t cut) {
     p.chunks = std::move(kept);
 }
 
+std::size_t ParagraphLayouts::flagsRunEnd(std::size_t para, std::size_t offset) const {
+    const std::size_t start = paraStart(para);
+    const std::size_t length = paraLength(para);
+    const auto regional = [](char16_t high, char16_t low) {
+        return high == 0xD83C && low >= 0xDDE6 && low <= 0xDDFF;
+    };
+    const auto regionalAt = [&](std::size_t at) {
+        return at + 2 <= length && regional(model_.at(start + at), model_.at(start + at + 1));
+    };
+    if (!regionalAt(offset) && !(offset >= 2 && regionalAt(offset - 2))) return offset;
+    std::size_t end = offset;
+    constexpr std::size_t kBlock = 4096;
+    while (end < length) {
+        const textmodel::Units block = model_.Substr(start + end, std::min(kBlock, length - end));
+        std::size_t i = 0;
+        while (i + 1 < block.size() && regional(block[i], block[i + 1])) i += 2;
+        end += i;
+        if (i < block.size()) break;
+    }
+    return end;
+}
+
+bool ParagraphLayouts::pairsFrom(std::size_t para, std::size_t offset) const {
+    const std::size_t start = paraStart(para);
+    std::size_t count = 0;
+    std::size_t at = offset;
+    constexpr std::size_t kBlock = 4096;
+    while (at >= 2) {
+        const std::size_t from = at > kBlock ? at - kBlock : at % 2;
+        const textmodel::Units block = model_.Substr(start + from, at - from);
+        std::size_t i = block.size();
+        while (i >= 2 && block[i - 2] == 0xD83C && block[i - 1] >= 0xDDE6 && block[i - 1] <= 0xDDFF) {
+            i -= 2;
+            ++count;
+        }
+        if (i > 0 || from == 0 || from == at) break;
+        at = from;
+    }
+    return count % 2 == 0;
+}
+
 void ParagraphLayouts::applyChange(const textmodel::Change& change) {
     if (change.whole) {
         reset();
@@ -859,6 +900,18 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
             return;
         }
         patch(p, offset, change.removed, change.inserted);
+        // In a run of flags the lines kept after the change still hold when
+        // the flags there pair up as before, which the first of them tells.
+        const std::size_t changedEnd = offset + change.inserted;
+        const std::size_t runEnd = flagsRunEnd(first, changedEnd);
+        const auto kept = std::find_if(p.chunks.begin(), p.chunks.end(), [&](const Chunk& c) {
+            return c.start() >= changedEnd;
+        });
+        if (kept != p.chunks.end() && kept->start() < runEnd && !pairsFrom(first, kept->start())) {
+            p.chunks.erase(kept, std::find_if(kept, p.chunks.end(), [&](const Chunk& c) {
+                               return c.start() >= runEnd;
+                           }));
+        }
         storeHeight(first, p, length);
         return;
     }
@@ -876,7 +929,9 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
         const std::size_t lastLength = paraLength(last);
         // Where the text after the change now starts in the last paragraph,
         // and where it started in the old one.
-        const std::size_t after = change.position + change.inserted - paraStart(last);
+        std::size_t after = change.position + change.inserted - paraStart(last);
+        // What follows the change in a run of flags pairs up anew.
+        after = flagsRunEnd(last, after);
         const std::size_t tailLength = lastLength - after;
         if (lastLength > kWhole && old.length >= tailLength && !old.chunks.empty() &&
             scanDirection(last) == old.direction) {

@@ -155,6 +155,14 @@ private:
     static void confirm(Para& p, std::size_t from);
     [[nodiscard]] std::int64_t lineCount(const Para& p, std::size_t length) const;
     void storeHeight(std::size_t para, const Para& p, std::size_t length);
+    // Flags pair up from the start of their run, so a change in a run of
+    // them may pair every flag after it otherwise: where that run ends, from
+    // a paragraph offset; the offset itself when no run of flags meets it.
+    [[nodiscard]] std::size_t flagsRunEnd(std::size_t para, std::size_t offset) const;
+    // Whether an even number of flags' letters lies between a paragraph
+    // offset and the start of their run, so that the flags after it pair up
+    // from it.
+    [[nodiscard]] bool pairsFrom(std::size_t para, std::size_t offset) const;
     static void patch(Para& p, std::size_t offset, std::size_t removed, std::size_t inserted);
     static std::vector<Chunk> linesAfter(const Para& p, std::size_t from, std::int64_t shift);
     [[nodiscard]] static std::size_t cutoff(const Para& p, std::size_t offset);
