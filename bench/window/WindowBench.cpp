@@ -306,6 +306,17 @@ public:
              [this](bool r) { Bar(r)->setValue(Bar(r)->maximum() / 2); }},
             {"resize", [this](bool r) { r ? reference_.resize(711, 553) : form_.resize(721, 696); },
              [this](bool r) { r ? reference_.resize(890, 657) : form_.resize(900, 800); }},
+            // The screen drawn again from its laid-out lines, nothing kept
+            // from the last drawing: the text box keeps its lines as images
+            // and lets go of them when the palette changes; the stock box
+            // draws every glyph at every repaint.
+            {"draw the screen afresh", [](bool) {},
+             [this](bool r) {
+                 if (!r) {
+                     QEvent changed(QEvent::PaletteChange);
+                     QCoreApplication::sendEvent(memo_, &changed);
+                 }
+             }},
         };
         // A step that takes over a second is timed once.
         const auto timed = [&](const Step& step, bool reference, const QString& text) {
