@@ -7,6 +7,8 @@
 #include "engine/Grapheme.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -16,11 +18,19 @@ namespace {
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsSpace(char16_t c) { return QChar::isSpace(c); }
+// QChar::isSpace, without its table lookup for the letters of other scripts:
+// the spaces and separators above U+00A0 are these few.
+constexpr bool IsSpace(char16_t c) {
+    if (c <= 0xA0) {
+        return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0;
+    }
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
 
 // Punctuation that Ctrl+arrows step over as a word of its own, as Qt's own
 // text boxes do.
-bool IsWordSeparator(char16_t c) {
+constexpr bool IsWordSeparator(char16_t c) {
     switch (c) {
         case u'.':
         case u',':
@@ -267,19 +277,66 @@ std::size_t PreviousCodePoint(const TextModel& text, std::size_t pos) {
     return pos - 1;
 }
 
+namespace {
+
+// What Ctrl+arrows see in a unit below U+0080, by table: 0 a letter of a
+// word, 1 a space, 2 a word separator.
+constexpr std::array<std::uint8_t, 128> kAsciiKinds = [] {
+    std::array<std::uint8_t, 128> kinds{};
+    for (char16_t c = 0; c < 128; ++c) {
+        kinds[c] = IsSpace(c) ? 1 : IsWordSeparator(c) ? 2 : 0;
+    }
+    return kinds;
+}();
+
+// As objects, so that the loops below call them inline.
+constexpr auto kWordUnit = [](char16_t c) { return c < 128 ? kAsciiKinds[c] == 0 : !IsSpace(c); };
+constexpr auto kSpace = [](char16_t c) { return IsSpace(c); };
+constexpr auto kSeparator = [](char16_t c) { return IsWordSeparator(c); };
+
+// The first place in [from, end) whose unit `keep` refuses, or `end`. The
+// text is read a block at a time: a word may be a million units long.
+template <typename Keep>
+std::size_t SkipForward(const TextModel& text, std::size_t from, std::size_t end, Keep keep) {
+    std::array<char16_t, 1024> block;
+    while (from < end) {
+        const std::size_t n = std::min(block.size(), end - from);
+        text.CopyOut(from, n, block.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!keep(block[k])) return from + k;
+        }
+        from += n;
+    }
+    return end;
+}
+
+// The last place in [start, from] after which every unit up to `from` is
+// one `keep` takes.
+template <typename Keep>
+std::size_t SkipBackward(const TextModel& text, std::size_t from, std::size_t start, Keep keep) {
+    std::array<char16_t, 1024> block;
+    while (from > start) {
+        const std::size_t n = std::min(block.size(), from - start);
+        text.CopyOut(from - n, n, block.data());
+        for (std::size_t k = n; k-- > 0;) {
+            if (!keep(block[k])) return from - n + k + 1;
+        }
+        from -= n;
+    }
+    return start;
+}
+
+}  // namespace
+
 std::size_t NextWordStop(const TextModel& text, std::size_t pos) {
     pos = CaretStop(text, pos);
     if (pos >= text.size()) return text.size();
     const std::size_t line = text.LineOf(pos);
     const std::size_t end = text.LineEnd(line);
     if (pos >= end) return text.LineStart(line + 1);
-    std::size_t i = pos;
-    if (IsWordSeparator(text.at(i))) {
-        while (i < end && IsWordSeparator(text.at(i))) ++i;
-    } else {
-        while (i < end && !IsSpace(text.at(i)) && !IsWordSeparator(text.at(i))) ++i;
-    }
-    while (i < end && IsSpace(text.at(i))) ++i;
+    std::size_t i = IsWordSeparator(text.at(pos)) ? SkipForward(text, pos, end, kSeparator)
+                                                  : SkipForward(text, pos, end, kWordUnit);
+    i = SkipForward(text, i, end, kSpace);
     return CaretStop(text, i);
 }
 
@@ -289,12 +346,10 @@ std::size_t PreviousWordStop(const TextModel& text, std::size_t pos) {
     const std::size_t line = text.LineOf(pos);
     const std::size_t start = text.LineStart(line);
     if (pos <= start) return text.LineEnd(line - 1);
-    std::size_t i = pos;
-    while (i > start && IsSpace(text.at(i - 1))) --i;
-    if (i > start && IsWordSeparator(text.at(i - 1))) {
-        while (i > start && IsWordSeparator(text.at(i - 1))) --i;
-    } else {
-        while (i > start && !IsSpace(text.at(i - 1)) && !IsWordSeparator(text.at(i - 1))) --i;
+    std::size_t i = SkipBackward(text, pos, start, kSpace);
+    if (i > start) {
+        i = IsWordSeparator(text.at(i - 1)) ? SkipBackward(text, i, start, kSeparator)
+                                            : SkipBackward(text, i, start, kWordUnit);
     }
     return CaretStop(text, i);
 }
