@@ -136,10 +136,20 @@ bool IsRegional(char16_t high, char16_t low) {
 std::size_t PairedStart(const TextModel& text, std::size_t from, std::size_t lineStart,
                         std::size_t lineEnd) {
     if (from + 2 > lineEnd || !IsRegional(text.at(from), text.at(from + 1))) return from;
+    // Read back a block at a time, in whole pairs of units.
     std::size_t before = 0;
-    for (std::size_t at = from; at >= lineStart + 2 && IsRegional(text.at(at - 2), text.at(at - 1));
-         at -= 2) {
-        ++before;
+    std::array<char16_t, 1024> block;
+    for (std::size_t at = from; at >= lineStart + 2;) {
+        std::size_t n = std::min(block.size(), at - lineStart);
+        n -= n % 2;
+        text.CopyOut(at - n, n, block.data());
+        std::size_t k = n;
+        while (k >= 2 && IsRegional(block[k - 2], block[k - 1])) {
+            k -= 2;
+            ++before;
+        }
+        if (k > 0) break;
+        at -= n;
     }
     return before % 2 == 1 ? from + 2 : from;
 }
