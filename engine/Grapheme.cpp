@@ -220,6 +220,55 @@ std::vector<std::size_t> GraphemeBoundaries(std::u16string_view text) {
 }
 
 // ---------------------------------------------------------------------------
+// Pieces of overlong clusters
+
+namespace {
+
+bool InsidePair(std::u16string_view units, std::size_t i) {
+    return i > 0 && i < units.size() && IsLow(units[i]) && IsHigh(units[i - 1]);
+}
+
+}  // namespace
+
+bool IsPieceCut(std::u16string_view context, std::size_t at, std::size_t lineOffset) {
+    if (lineOffset < kPieceUnits || at >= context.size()) return false;
+    switch (lineOffset % kPieceUnits) {
+        case 0:
+            if (InsidePair(context, at)) return false;
+            break;
+        case 1:
+            if (at < 2) return false;
+            // After a cut that ends a line.
+            if (IsLineEndingCut(context, at - 1, lineOffset - 1)) return true;
+            // The place before was inside a pair: the cut moves one on.
+            if (!InsidePair(context, at - 1)) return false;
+            break;
+        default:
+            return false;
+    }
+    // Exactly this much is looked at, whatever the caller holds, so that
+    // the layout and the caret agree on every cut.
+    std::size_t from = at > kPieceContext - 2 ? at - (kPieceContext - 2) : 0;
+    if (InsidePair(context, from)) ++from;
+    const std::size_t to = std::min(context.size(), at + 2);
+    const std::u16string_view view = context.substr(from, to - from);
+    const std::size_t place = at - from;
+    if (place < kPieceUnits) return false;
+    // No boundary for kPieceUnits units back: the cluster has run on that
+    // long. Past the start of the view the rules may see a boundary that the
+    // whole text does not have, which only spares a cut.
+    for (std::size_t i = place; i > place - kPieceUnits; --i) {
+        if (IsGraphemeBoundary(view, i)) return false;
+    }
+    return true;
+}
+
+bool IsLineEndingCut(std::u16string_view context, std::size_t at, std::size_t lineOffset) {
+    return lineOffset % kPieceLineUnits == 0 && at < context.size() &&
+           !IsSurrogate(context[at]) && IsPieceCut(context, at, lineOffset);
+}
+
+// ---------------------------------------------------------------------------
 // Reverse
 //
 // Reverse turns round the order of the text's pieces and keeps the units of

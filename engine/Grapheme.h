@@ -37,6 +37,36 @@ namespace engine {
 // NextGraphemeBoundary.
 [[nodiscard]] std::vector<std::size_t> GraphemeBoundaries(std::u16string_view text);
 
+// A grapheme cluster has no length limit: a letter may carry a million
+// accents. Stepped over, hit or laid out whole, such a cluster would cost its
+// whole length at every turn, so the text box takes an overlong one in
+// pieces. Once a cluster has run on for kPieceUnits units, it is cut at each
+// place whose offset in its line is a multiple of kPieceUnits (or one unit
+// on, where that place is inside a surrogate pair). Unicode's stream-safe
+// text format bounds a run of marks at 30, so no cluster of ordinary length
+// is ever cut. The text box's caret stops at a cut, and its layout shows a cut's character
+// as a no-break space that the rest of the piece sits on; a cut at a multiple
+// of kPieceLineUnits ends a line instead, so that a screen of such a cluster
+// holds about as many units as a screen of prose. The character after a cut
+// that ends a line is a cut of its own: the next line starts there.
+inline constexpr std::size_t kPieceUnits = 32;
+inline constexpr std::size_t kPieceLineUnits = 64;
+// What IsPieceCut looks at before the place.
+inline constexpr std::size_t kPieceContext = 2 * kPieceUnits + 2;
+
+// Whether a cut at `lineOffset` (IsPieceCut) ends a line: only one where a
+// unit of its own is cut off, not a surrogate pair.
+[[nodiscard]] bool IsLineEndingCut(std::u16string_view context, std::size_t at,
+                                   std::size_t lineOffset);
+
+// Whether a cluster is cut at `at`, an index into `context`: units of one
+// line holding at least the kPieceContext units before `at` (or all of the
+// line before it) and the two from `at` on (or the rest of the line);
+// `lineOffset` is where `at` lies in its line. Every caller holding that
+// much gets the same answer.
+[[nodiscard]] bool IsPieceCut(std::u16string_view context, std::size_t at,
+                              std::size_t lineOffset);
+
 // The Unicode version of the tables behind the functions above, "15.0.0".
 [[nodiscard]] const char* GraphemeUnicodeVersion() noexcept;
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "TextView.h"
+#include "edit/Boundaries.h"
 #include "layout/HeightMap.h"
 #include "layout/ParagraphLayouts.h"
 #include "layout/TextLayoutSetup.h"
@@ -89,6 +90,9 @@ struct Laid {
     Laid(const QString& text, qreal width) {
         model.ReplaceAll(ToUnits(text));
         layouts = std::make_unique<ParagraphLayouts>(model);
+        layouts->setCharacterStart([](const textmodel::TextModel& text, std::size_t pos) {
+            return textedit::ClusterAt(text, pos).start;
+        });
         layouts->setFont(TextFont());
         layouts->setWidth(width);
     }

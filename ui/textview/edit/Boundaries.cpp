@@ -121,10 +121,6 @@ std::pair<qsizetype, qsizetype> ClusterIn(const QString& window, qsizetype at) {
             static_cast<qsizetype>(engine::NextGraphemeBoundary(units, place))};
 }
 
-bool InsidePair(std::u16string_view units, std::size_t i) {
-    return i > 0 && i < units.size() && IsLow(units[i]) && IsHigh(units[i - 1]);
-}
-
 bool IsRegional(char16_t high, char16_t low) {
     return high == 0xD83C && low >= 0xDDE6 && low <= 0xDDFF;
 }
@@ -185,7 +181,7 @@ Span PieceAt(const TextModel& text, std::size_t pos, Span line) {
                     known = false;
                     return false;
                 }
-                return IsPieceCut(units, i, base + i);
+                return engine::IsPieceCut(units, i, base + i);
             };
             for (std::size_t i = at; i > start && known; --i) {
                 if (cutAt(i)) {
@@ -209,44 +205,6 @@ Span PieceAt(const TextModel& text, std::size_t pos, Span line) {
 }
 
 }  // namespace
-
-bool IsPieceCut(std::u16string_view context, std::size_t at, std::size_t lineOffset) {
-    if (lineOffset < kPieceUnits || at >= context.size()) return false;
-    switch (lineOffset % kPieceUnits) {
-        case 0:
-            if (InsidePair(context, at)) return false;
-            break;
-        case 1:
-            if (at < 2) return false;
-            // After a cut that ends a line.
-            if (IsLineEndingCut(context, at - 1, lineOffset - 1)) return true;
-            // The place before was inside a pair: the cut moves one on.
-            if (!InsidePair(context, at - 1)) return false;
-            break;
-        default:
-            return false;
-    }
-    // Exactly this much is looked at, whatever the caller holds, so that
-    // the layout and the caret agree on every cut.
-    std::size_t from = at > kPieceContext - 2 ? at - (kPieceContext - 2) : 0;
-    if (InsidePair(context, from)) ++from;
-    const std::size_t to = std::min(context.size(), at + 2);
-    const std::u16string_view view = context.substr(from, to - from);
-    const std::size_t place = at - from;
-    if (place < kPieceUnits) return false;
-    // No boundary for kPieceUnits units back: the cluster has run on that
-    // long. Past the start of the view the rules may see a boundary that the
-    // whole text does not have, which only spares a cut.
-    for (std::size_t i = place; i > place - kPieceUnits; --i) {
-        if (engine::IsGraphemeBoundary(view, i)) return false;
-    }
-    return true;
-}
-
-bool IsLineEndingCut(std::u16string_view context, std::size_t at, std::size_t lineOffset) {
-    return lineOffset % kPieceLineUnits == 0 && at < context.size() &&
-           !QChar::isSurrogate(context[at]) && IsPieceCut(context, at, lineOffset);
-}
 
 std::size_t CaretStop(const TextModel& text, std::size_t pos) {
     pos = text.Valid(std::min(pos, text.size()));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/Grapheme.h"
 #include "model/TextModel.h"
 
 // Where the caret may stop and what a character, a word or a sentence of the
@@ -25,35 +26,10 @@ struct Span {
 // the two halves of a surrogate pair (it goes back before the pair).
 [[nodiscard]] std::size_t CaretStop(const TextModel& text, std::size_t pos);
 
-// A grapheme cluster has no length limit: a letter may carry a million
-// accents. Stepped over, hit or laid out whole, such a cluster would cost its
-// whole length at every turn, so the text box takes an overlong one in
-// pieces. Once a cluster has run on for kPieceUnits units, it is cut at each
-// place whose offset in its line is a multiple of kPieceUnits (or one unit
-// on, where that place is inside a surrogate pair). Unicode's stream-safe
-// text format bounds a run of marks at 30, so no cluster of ordinary length
-// is ever cut. The caret stops at a cut. The layout shows a cut's character
-// as a no-break space that the rest of the piece sits on; a cut at a multiple
-// of kPieceLineUnits ends a line instead, so that a screen of such a cluster
-// holds about as many units as a screen of prose. The character after a cut
-// that ends a line is a cut of its own: the next line starts there.
-inline constexpr std::size_t kPieceUnits = 32;
-inline constexpr std::size_t kPieceLineUnits = 64;
-// What IsPieceCut looks at before the place.
-inline constexpr std::size_t kPieceContext = 2 * kPieceUnits + 2;
-
-// Whether a cut at `lineOffset` (IsPieceCut) ends a line: only one where a
-// unit of its own is cut off, not a surrogate pair.
-[[nodiscard]] bool IsLineEndingCut(std::u16string_view context, std::size_t at,
-                                   std::size_t lineOffset);
-
-// Whether a cluster is cut at `at`, an index into `context`: units of one
-// line holding at least the kPieceContext units before `at` (or all of the
-// line before it) and the two from `at` on (or the rest of the line);
-// `lineOffset` is where `at` lies in its line. Every caller holding that
-// much gets the same answer.
-[[nodiscard]] bool IsPieceCut(std::u16string_view context, std::size_t at,
-                              std::size_t lineOffset);
+// Overlong clusters are taken in pieces, cut where engine::IsPieceCut says.
+using engine::kPieceContext;
+using engine::kPieceLineUnits;
+using engine::kPieceUnits;
 
 // A whole character (a grapheme cluster: an emoji sequence, a flag, a letter
 // with its marks, or a piece of an overlong one) after or before a place; a

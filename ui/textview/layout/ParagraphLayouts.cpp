@@ -2,7 +2,7 @@
 
 #include <QFontMetricsF>
 
-#include "edit/Boundaries.h"
+#include "engine/Grapheme.h"
 
 #include <algorithm>
 #include <climits>
@@ -236,7 +236,7 @@ ParagraphLayouts::Para& ParagraphLayouts::ensure(std::size_t para) {
 
 QString ParagraphLayouts::layoutText(std::size_t para, std::size_t from, std::size_t to) const {
     // With what the cuts of overlong clusters are judged by.
-    const std::size_t before = std::min(from, textedit::kPieceContext);
+    const std::size_t before = std::min(from, engine::kPieceContext);
     const std::size_t after = std::min<std::size_t>(paraLength(para) - to, 2);
     const textmodel::Units context =
         model_.Substr(paraStart(para) + from - before, before + (to - from) + after);
@@ -722,7 +722,7 @@ ParagraphLayouts::Start ParagraphLayouts::breakBefore(std::size_t para, std::siz
     // No space: start where a character starts. A layout starting inside one
     // would show it cut, or pair the flags after it wrongly.
     const std::size_t start = paraStart(para);
-    const std::size_t character = textedit::ClusterAt(model_, start + from).start - start;
+    const std::size_t character = characterStart_(model_, start + from) - start;
     return {std::max(character, floor), false, false};
 }
 

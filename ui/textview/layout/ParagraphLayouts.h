@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,7 +59,15 @@ public:
         }
     };
 
+    // Where the character holding a text offset starts. The layouts start a
+    // stretch there when they find no space to start at; the view gives
+    // them its own boundaries. By default, where the code point starts.
+    using CharacterStart = std::function<std::size_t(const textmodel::TextModel&, std::size_t)>;
+
     explicit ParagraphLayouts(const textmodel::TextModel& model);
+    void setCharacterStart(CharacterStart characterStart) {
+        characterStart_ = std::move(characterStart);
+    }
     ~ParagraphLayouts();
     ParagraphLayouts(const ParagraphLayouts&) = delete;
     ParagraphLayouts& operator=(const ParagraphLayouts&) = delete;
@@ -175,6 +184,11 @@ private:
     void trim();
 
     const textmodel::TextModel& model_;
+    CharacterStart characterStart_ = [](const textmodel::TextModel& text, std::size_t pos) {
+        const bool insidePair = pos > 0 && pos < text.size() && QChar::isLowSurrogate(text.at(pos)) &&
+                                QChar::isHighSurrogate(text.at(pos - 1));
+        return insidePair ? pos - 1 : pos;
+    };
     LayoutStyle style_;
     Qt::LayoutDirection defaultDirection_ = Qt::LeftToRight;
     std::size_t unitsPerLine_ = 1;

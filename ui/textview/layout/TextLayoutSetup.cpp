@@ -2,7 +2,7 @@
 
 #include <QTextOption>
 
-#include "edit/Boundaries.h"
+#include "engine/Grapheme.h"
 
 namespace {
 
@@ -11,15 +11,15 @@ constexpr char16_t kParagraphSeparator = 0x2029;
 
 void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t count,
                    std::size_t lineOffset, char16_t* out) {
-    using textedit::kPieceUnits;
+    using engine::kPieceUnits;
     const std::size_t end = lineOffset + count;
     for (std::size_t block = lineOffset / kPieceUnits; block * kPieceUnits < end; ++block) {
         for (std::size_t phase = 0; phase < 2; ++phase) {
             const std::size_t offset = block * kPieceUnits + phase;
             if (offset < lineOffset || offset >= end) continue;
             const std::size_t at = first + (offset - lineOffset);
-            if (!textedit::IsPieceCut(context, at, offset)) continue;
-            if (textedit::IsLineEndingCut(context, at, offset)) {
+            if (!engine::IsPieceCut(context, at, offset)) continue;
+            if (engine::IsLineEndingCut(context, at, offset)) {
                 out[at - first] = kLineSeparator;
             } else if (phase == 1 && !QChar::isLowSurrogate(context[at - 1])) {
                 // The start of the line after a line separator: a cut already.
@@ -41,7 +41,7 @@ QString LayoutText(std::u16string_view context, std::size_t first, std::size_t c
     QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
     auto* units = reinterpret_cast<char16_t*>(text.data());
     std::copy_n(context.data() + first, count, units);
-    if (lineOffset + count >= textedit::kPieceUnits) {
+    if (lineOffset + count >= engine::kPieceUnits) {
         ShowPieceCuts(context, first, count, lineOffset, units);
     }
     for (std::size_t i = 0; i < count; ++i) {

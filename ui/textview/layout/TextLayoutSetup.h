@@ -26,7 +26,7 @@ struct LayoutStyle {
 // one, with these characters shown otherwise:
 // - U+2029 stays a unit of its paragraph and shows as a line break: the
 //   layout gets U+2028, which it breaks at;
-// - where an overlong grapheme cluster is cut (textedit::IsPieceCut), the
+// - where an overlong grapheme cluster is cut (engine::IsPieceCut), the
 //   cut's character becomes a no-break space, which starts a cluster of its
 //   own for the layout and carries the marks that follow it, so that the
 //   layout breaks, hit-tests and shapes the cluster in pieces; a cut that

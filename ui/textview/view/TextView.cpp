@@ -196,6 +196,9 @@ struct TextView::Impl {
           viewport(model, layouts),
           painter(model),
           lines(model, layouts, viewport) {
+        layouts.setCharacterStart([](const textmodel::TextModel& text, std::size_t pos) {
+            return textedit::ClusterAt(text, pos).start;
+        });
         clock.start();
     }
 
