@@ -499,7 +499,13 @@ private:
         QCoreApplication::sendEvent(target, &release);
     }
 
-    void SetBoth(const QString& text) { memo_->setText(text); }
+    // A new text as a program puts it in: the stock box's setPlainText drops
+    // its undo stack, and ours is made to do the same, so that each box
+    // starts from the text alone beside what Unwumble keeps.
+    void SetBoth(const QString& text) {
+        memo_->setText(text);
+        memo_->clearHistory();
+    }
 
     // The stock text box holds a text only while it is timed, so that what
     // its document holds never counts in our peak; the heap it leaves goes

@@ -84,6 +84,8 @@ public:
 
     [[nodiscard]] std::size_t historySteps() const;
     [[nodiscard]] std::size_t historyUnits() const;
+    // Forgets every undo and redo step, as a text newly opened has none.
+    void clearHistory();
 
 signals:
     void textChanged();
