@@ -319,15 +319,24 @@ inline bool IsPlain(char16_t c) {
     return cls == kOther || cls == kControl;
 }
 
-constexpr std::uint16_t kMayEnd = Bit(kOther) | Bit(kControl) | Bit(kExtend) | Bit(kSpacingMark) |
-                                  Bit(kV) | Bit(kT) | Bit(kLV) | Bit(kLVT);
-constexpr std::uint16_t kMayNotStart =
-    Bit(kExtend) | Bit(kZWJ) | Bit(kSpacingMark) | Bit(kV) | Bit(kT);
-
 // The viramas that Unicode 15.1 names Indic_Conjunct_Break=Linker.
 constexpr bool IsConjunctLinker(char16_t c) {
     return c == 0x094D || c == 0x09CD || c == 0x0ACD || c == 0x0B4D || c == 0x0C4D || c == 0x0D4D;
 }
+
+// A mark in a unit of its own: it joins the cluster before it and may
+// neither start a piece nor hold on to what follows, so that a run of them
+// leaves the walk as the last of them alone would.
+inline bool IsSimpleMark(char16_t c) {
+    if (c < 0x300 || IsSurrogate(c) || IsConjunctLinker(c)) return false;
+    const std::uint8_t property = PropertyOf(c);
+    return (property & kClassMask) == kExtend && (property & kPictographic) == 0;
+}
+
+constexpr std::uint16_t kMayEnd = Bit(kOther) | Bit(kControl) | Bit(kExtend) | Bit(kSpacingMark) |
+                                  Bit(kV) | Bit(kT) | Bit(kLV) | Bit(kLVT);
+constexpr std::uint16_t kMayNotStart =
+    Bit(kExtend) | Bit(kZWJ) | Bit(kSpacingMark) | Bit(kV) | Bit(kT);
 
 // Finds the pieces of text[from, size) one after the other.
 class PieceWalk {
@@ -356,6 +365,20 @@ public:
                 inRun_ = false;
                 at_ = end;
                 continue;
+            }
+            // Runs whose units all leave the walk as the last of them does:
+            // line breaks inside a run of them, where nothing is cut, and
+            // marks. Only the last is stepped; a text of empty lines or of
+            // accents then costs little more than prose.
+            const char16_t c = text_[at_];
+            if ((inRun_ && (c == u'\r' || c == u'\n')) || IsSimpleMark(c)) {
+                const bool isBreak = c == u'\r' || c == u'\n';
+                std::size_t end = at_ + 1;
+                while (end < size_ && (isBreak ? text_[end] == u'\r' || text_[end] == u'\n'
+                                               : IsSimpleMark(text_[end]))) {
+                    ++end;
+                }
+                at_ = std::max(at_, end - 1);
             }
             Step(onPiece);
         }

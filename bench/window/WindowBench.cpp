@@ -28,14 +28,18 @@
 //   window_bench --hostile [NAME]  texts that are legal Unicode but unusual (a
 //                         million units each, ZUDEZAREVOD_HOSTILE_UNITS), each
 //                         step beside the same step on prose in one line;
-//                         goal 3x. NAME: one of them (cluster, flags, zwj, ...)
+//                         goal 3x. NAME: one of them (cluster, flags, zwj, ...);
+//                         ZUDEZAREVOD_HOSTILE_STEP names the one step to run,
+//                         for a profiler
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -243,8 +247,10 @@ public:
         const QString input = h.make(units);
         const QString kept = Normalised(input);
         std::printf("%s: %lld UTF-16 units\n", h.label, static_cast<long long>(input.size()));
-        std::printf("  %-22s %10s %10s %7s %6s %11s\n", "step", "ms", "prose ms", "ratio", "goal",
-                    "QPTE ms");
+        // "screen ms": a bare QTextLayout laying out and drawing the lines
+        // the step leaves on screen, which any Qt text box pays for them.
+        std::printf("  %-22s %10s %10s %7s %6s %10s %10s %11s\n", "step", "ms", "prose ms", "ratio",
+                    "goal", "screen ms", "prose scr", "QPTE ms");
         struct Step {
             const char* name;
             std::function<void(bool reference)> before;  // untimed
@@ -318,7 +324,9 @@ public:
                  }
              }},
         };
-        // A step that takes over a second is timed once.
+        // A step that takes over a second is timed once. Our box's step also
+        // gives what Qt alone needs for the screen it leaves.
+        double screen = 0;
         const auto timed = [&](const Step& step, bool reference, const QString& text) {
             std::vector<double> times;
             for (int i = 0; i < hostileRepetitions_; ++i) {
@@ -336,6 +344,7 @@ public:
                 }));
                 if (times.back() > 1000) break;
             }
+            if (!reference) screen = ScreenFloor();
             return Median(times);
         };
         const auto paste = [&](const QString& text, bool reference) {
@@ -361,27 +370,35 @@ public:
                 }
                 if (times.back() > 1000) break;
             }
+            if (!reference) screen = ScreenFloor();
             QGuiApplication::clipboard()->clear();
             return Median(times);
         };
-        const auto row = [&](const char* name, double ms, double proseMs, double referenceMs) {
-            std::printf("  %-22s %10.3f %10.3f %7.2f %6.2f %11.3f%s\n", name, ms, proseMs,
-                        proseMs > 0 ? ms / proseMs : 0.0, 3.0, referenceMs,
-                        proseMs > 0 && ms / proseMs > 3.0 ? "  over" : "");
+        const auto row = [&](const char* name, double ms, double proseMs, double screenMs,
+                             double proseScreenMs, double referenceMs) {
+            std::printf("  %-22s %10.3f %10.3f %7.2f %6.2f %10.3f %10.3f %11.3f%s\n", name, ms,
+                        proseMs, proseMs > 0 ? ms / proseMs : 0.0, 3.0, screenMs, proseScreenMs,
+                        referenceMs, proseMs > 0 && ms / proseMs > 3.0 ? "  over" : "");
             std::fflush(stdout);
         };
 
         const double pasted = paste(input, false);
+        const double pastedScreen = screen;
         // Nothing is lost on the way in, nor by a command taken back.
         bool whole = memo_->text() == kept;
         if (!whole) std::printf("  paste lost units\n");
-        row("Paste", pasted, paste(prose, false), withReference_ ? paste(input, true) : 0.0);
+        const double pastedProse = paste(prose, false);
+        row("Paste", pasted, pastedProse, pastedScreen, screen,
+            withReference_ ? paste(input, true) : 0.0);
+        const QString only = qEnvironmentVariable("ZUDEZAREVOD_HOSTILE_STEP");
         for (const Step& step : steps) {
+            if (!only.isEmpty() && only != QLatin1String(step.name)) continue;
             const double ours = timed(step, false, input);
+            const double oursScreen = screen;
             const double onProse = timed(step, false, prose);
             const double reference = withReference_ ? timed(step, true, input) : 0.0;
             DropReference();
-            row(step.name, ours, onProse, reference);
+            row(step.name, ours, onProse, oursScreen, screen, reference);
         }
         for (const char* command : {"Button_Wumble", "Button_Reverse"}) {
             SetBoth(input);
@@ -397,6 +414,52 @@ public:
         std::printf("  every unit kept through paste and the commands taken back: %s\n\n",
                     whole ? "yes" : "NO");
         std::fflush(stdout);
+    }
+
+    // What Qt itself needs to show the lines on screen: their units, from
+    // the start of the first line shown to the end of the last, laid out by
+    // a bare QTextLayout at the view's width and drawn into an image. Every
+    // Qt text box pays at least this for a screen it has not shown before.
+    [[nodiscard]] double ScreenFloor() const {
+        const QSize size = memo_->viewport()->size();
+        std::size_t first = memo_->positionAt(QPoint(0, 0));
+        std::size_t last = memo_->positionAt(QPoint(size.width() - 1, size.height() - 1));
+        std::size_t start = 0;
+        std::size_t end = 0;
+        memo_->visualLineBounds(first, &start, &end);
+        first = start;
+        memo_->visualLineBounds(last, &start, &end);
+        last = std::max(first, end);
+        const textmodel::Units units = memo_->model().Substr(first, last - first);
+        QString text = QString::fromUtf16(units.data(), qsizetype(units.size()));
+        text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+        text.replace(QChar(u'\n'), QChar::LineSeparator);
+        text.replace(QChar(u'\r'), QChar::LineSeparator);
+        const qreal ratio = memo_->viewport()->devicePixelRatioF();
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            times.push_back(Time([&] {
+                QTextLayout layout(text, memo_->font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                qreal y = 0;
+                for (QTextLine line = layout.createLine(); line.isValid();
+                     line = layout.createLine()) {
+                    line.setLineWidth(size.width());
+                    line.setPosition(QPointF(0, y));
+                    y += line.height();
+                }
+                layout.endLayout();
+                QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                layout.draw(&painter, QPointF());
+            }));
+        }
+        return Median(times);
     }
 
     // The face that draws colour emoji in the text box's font.

@@ -513,19 +513,30 @@ TEST(Involution, SameTextChangesNothing) {
 
 // Swapping "a" and LF gives lone LFs, which the box's form cannot hold: the
 // result is taken as a whole text that keeps the old one.
+// The same where the change leaves the ends of the text as they were.
 TEST(Involution, ChangeOutOfTheBoxFormIsAnOrdinaryWholeStep) {
-    TextModel model;
-    model.ReplaceAll(Units(u"bab"));
-    const Change done = model.ApplyInvolution([](std::u16string_view text, char16_t* out) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            out[i] = text[i] == u'a' ? u'\n' : text[i] == u'\n' ? u'a' : text[i];
-        }
-    });
-    EXPECT_TRUE(done.whole);
-    EXPECT_EQ(model.Text(), u"b\r\nb");
-    EXPECT_EQ(model.HistoryUnits(), 3u);
-    model.Undo();
-    EXPECT_EQ(model.Text(), u"bab");
+    const Units ends(100, u'b');
+    struct Case {
+        Units text;
+        Units expected;
+    } cases[] = {
+        {Units(u"bab"), Units(u"b\r\nb")},
+        {ends + u"a" + ends, ends + u"\r\n" + ends},
+    };
+    for (const Case& c : cases) {
+        TextModel model;
+        model.ReplaceAll(Units(c.text));
+        const Change done = model.ApplyInvolution([](std::u16string_view text, char16_t* out) {
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                out[i] = text[i] == u'a' ? u'\n' : text[i] == u'\n' ? u'a' : text[i];
+            }
+        });
+        EXPECT_TRUE(done.whole);
+        EXPECT_EQ(model.Text(), c.expected);
+        EXPECT_EQ(model.HistoryUnits(), c.text.size());
+        model.Undo();
+        EXPECT_EQ(model.Text(), c.text);
+    }
 }
 
 TEST(Snapshots, StayAsTheyWereAcrossEdits) {

@@ -256,6 +256,16 @@ struct TextModel::Impl {
             if (!endsSame && IsNormal(std::u16string_view(own, n))) {
                 return Involved(involution, step);
             }
+            if (endsSame) {
+                // Changing the result again gives the old text, which tells
+                // whether anything changed without a third pass to put the
+                // old text back first (a text of empty lines reverses into
+                // itself, and would pay for all three).
+                Units before(n, u'\0');
+                involution(std::u16string_view(own, n), before.data());
+                if (std::u16string_view(own, n) == std::u16string_view(before)) return {};
+                if (IsNormal(std::u16string_view(own, n))) return Involved(involution, step);
+            }
             involution(std::u16string_view(own, n), own);
         }
         if (surelyChanges != nullptr && surelyChanges(units.View())) MakeRoom();
