@@ -188,6 +188,9 @@ public:
         // measured, so that only what the window holds counts against it.
         const QString input = Normalised(MakeProse(c.units, c.lines));
         const QString small = Normalised(MakeProse(1'000, 20));
+        // A tenth of the text, pasted over all of it.
+        const QString tenth =
+            Normalised(MakeProse(c.units / 10, std::max<qsizetype>(1, c.lines / 10)));
         QString wumbled(input.size(), Qt::Uninitialized);
         QString reversed(input.size(), Qt::Uninitialized);
         {
@@ -223,7 +226,7 @@ public:
         for (const bool referencePass : {false, true}) {
             if (referencePass && !withReference_) break;
             referencePass_ = referencePass;
-            WholeTextSteps(c, input, wumbled, reversed, print);
+            WholeTextSteps(c, input, tenth, wumbled, reversed, print);
         }
         referencePass_ = false;
         double worstPeak = 0;
@@ -436,6 +439,11 @@ public:
         text.replace(QChar(u'\n'), QChar::LineSeparator);
         text.replace(QChar(u'\r'), QChar::LineSeparator);
         const qreal ratio = memo_->viewport()->devicePixelRatioF();
+        // One image for all, as a window keeps its backing store: a new one
+        // each time would mostly time the system handing out fresh pages.
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
         std::vector<double> times;
         for (int i = 0; i < 5; ++i) {
             times.push_back(Time([&] {
@@ -452,8 +460,6 @@ public:
                     y += line.height();
                 }
                 layout.endLayout();
-                QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(ratio);
                 image.fill(Qt::white);
                 QPainter painter(&image);
                 layout.draw(&painter, QPointF());
@@ -462,20 +468,27 @@ public:
         return Median(times);
     }
 
-    // The face that draws colour emoji in the text box's font.
-    [[nodiscard]] QString EmojiFace() const {
-        QTextLayout layout(QStringLiteral("\U0001F600"), memo_->font());
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        return runs.isEmpty() ? QStringLiteral("(none)") : runs.front().rawFont().familyName();
+    // The faces that draw the emoji texts in the text box's font: the first
+    // few units of each, laid out as the box lays them out.
+    [[nodiscard]] QString EmojiFaces() const {
+        QStringList faces;
+        for (const QString& text : {hostile::Flags(8), hostile::ZwjFamilies(11)}) {
+            QTextLayout layout(text, memo_->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                const QString face = run.rawFont().familyName();
+                if (!faces.contains(face)) faces.append(face);
+            }
+        }
+        return faces.isEmpty() ? QStringLiteral("(none)") : faces.join(QStringLiteral(", "));
     }
 
 private:
     template <class Print>
-    void WholeTextSteps(const TextCase& c, const QString& input, const QString& wumbled,
-                        const QString& reversed, const Print& print) {
+    void WholeTextSteps(const TextCase& c, const QString& input, const QString& tenth,
+                        const QString& wumbled, const QString& reversed, const Print& print) {
         if (c.pasted) print("Paste", PasteFigures(input, c.repetitions), 2.0);
         if (!c.pasted || memo_->model().size() == 0) SetBoth(input);
 
@@ -547,6 +560,7 @@ private:
               1.5);
         SetBoth(input);
         print("Copy", CopyFigures(input, n), 1.25);
+        print("Paste a tenth over all", PasteOverFigures(input, tenth, n), 2.0);
     }
 
     QAbstractButton* Button(const char* name) const {
@@ -691,6 +705,46 @@ private:
             f.peak = std::max(f.peak, Peak());
             QGuiApplication::clipboard()->clear();
             f.floor.push_back(Time([&] { QGuiApplication::clipboard()->setText(input); }));
+        }
+        QGuiApplication::clipboard()->clear();
+        return f;
+    }
+
+    // Ctrl+V with the whole text selected. Its floor: reading the clipboard,
+    // two copies of the new text, one of the text it replaces (for undo),
+    // one repaint.
+    Figures PasteOverFigures(const QString& input, const QString& pasted, int repetitions) {
+        Figures f;
+        for (int i = 0; i < repetitions; ++i) {
+            QGuiApplication::clipboard()->setText(pasted);
+            if (referencePass_) {
+                reference_.setPlainText(input);
+                reference_.selectAll();
+                SettleReference();
+                f.reference.push_back(Time([&] {
+                    reference_.paste();
+                    SettleReference();
+                }));
+                DropReference();
+                continue;
+            }
+            SetBoth(input);
+            memo_->setFocus();
+            memo_->selectAll();
+            Settle();
+            ResetPeak();
+            f.times.push_back(Time([&] {
+                Key(memo_, Qt::Key_V, Qt::ControlModifier);
+                Settle();
+            }));
+            f.peak = std::max(f.peak, Peak());
+            f.floor.push_back(Time([&] {
+                const QString read = QGuiApplication::clipboard()->text();
+                textmodel::Units first(Units(read));
+                textmodel::Units second(first);
+                textmodel::Units replaced(Units(input));
+                memo_->viewport()->repaint();
+            }));
         }
         QGuiApplication::clipboard()->clear();
         return f;
@@ -897,7 +951,8 @@ int main(int argc, char* argv[]) {
             // One process per text, as for the other texts.
             {
                 Bench bench;
-                std::printf("colour emoji drawn by: %s\n\n", qPrintable(bench.EmojiFace()));
+                std::printf("flags and emoji families drawn by: %s\n\n",
+                            qPrintable(bench.EmojiFaces()));
             }
             int status = 0;
             for (const HostileText& h : kHostileTexts) {

@@ -354,6 +354,56 @@ TEST(WholeText, TakesTheBufferOverAndSwapsItOnUndo) {
     ExpectIndexMatches(model);
 }
 
+// Pasting or deleting over everything reports an edit of the whole range,
+// as any edit, but its undo step keeps the old buffer instead of a copy of
+// it; typing over everything stays a group that the next key joins.
+TEST(WholeText, EditOverEverythingKeepsTheOldBufferAsItIs) {
+    TextModel model;
+    model.ReplaceAll(Repeat(u"first\r\n", 1000));
+    model.ClearHistory();
+    const std::shared_ptr<const Units> before = model.Snapshot();
+
+    const Change paste = model.Replace(0, model.size(), u"new\r\ntext");
+    EXPECT_FALSE(paste.whole);
+    EXPECT_EQ(paste.position, 0u);
+    EXPECT_EQ(paste.firstLine, 0u);
+    EXPECT_EQ(paste.removed, 7000u);
+    EXPECT_EQ(paste.inserted, 9u);
+    EXPECT_EQ(paste.linesRemoved, 1001u);
+    EXPECT_EQ(paste.linesInserted, 2u);
+    EXPECT_EQ(model.Text(), u"new\r\ntext");
+    EXPECT_EQ(model.HistoryUnits(), 7000u);
+    ExpectIndexMatches(model);
+    model.Insert(model.size(), u"!");  // typing goes on in the new buffer
+    model.Undo();
+
+    const Change next = model.NextUndo();
+    const Change undo = model.Undo();
+    for (const Change& c : {next, undo}) {
+        EXPECT_FALSE(c.whole);
+        EXPECT_EQ(c.position, 0u);
+        EXPECT_EQ(c.removed, 9u);
+        EXPECT_EQ(c.inserted, 7000u);
+        EXPECT_EQ(c.linesRemoved, 2u);
+        EXPECT_EQ(c.linesInserted, 1001u);
+    }
+    EXPECT_EQ(model.Snapshot(), before) << "the undo step kept a copy";
+    ExpectIndexMatches(model);
+    EXPECT_FALSE(model.Redo().whole);
+    EXPECT_EQ(model.Text(), u"new\r\ntext");
+    model.Remove(0, model.size());
+    EXPECT_TRUE(model.empty());
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"new\r\ntext");
+
+    // Typed over everything, then typed on: one step takes back both keys.
+    model.Replace(0, model.size(), u"a", EditKind::Typing, 0);
+    model.Insert(1, u"b", EditKind::Typing, 10);
+    EXPECT_EQ(model.Text(), u"ab");
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"new\r\ntext");
+}
+
 TEST(WholeText, NotNormalTextIsNormalisedInItsOwnBuffer) {
     TextModel model;
     Units text = Repeat(u"ab\0"sv, 1000);  // only drops, so no new buffer

@@ -127,6 +127,9 @@ struct Step {
     std::shared_ptr<const Units> text;
     bool mine = false;  // whether `text` was made here, so may be written to
     std::unique_ptr<LineIndex> lines;
+    // A whole text replaced by an edit (a paste over everything): kept by
+    // move like any whole text, and reported as the edit it was.
+    bool edit = false;
 };
 
 }  // namespace
@@ -312,7 +315,9 @@ struct TextModel::Impl {
         if (step.whole) {
             std::shared_ptr<const Units> text = std::move(step.text);
             std::unique_ptr<LineIndex> index = std::move(step.lines);
-            return Exchange(std::move(text), step.mine, std::move(index), step);
+            Change change = Exchange(std::move(text), step.mine, std::move(index), step);
+            change.whole = !step.edit;
+            return change;
         }
         Units out;
         Change change = Apply(step.position, step.length, step.kept, &out);
@@ -325,7 +330,7 @@ struct TextModel::Impl {
     Change Preview(const Step& step) const noexcept {
         Change change;
         if (step.whole) {
-            change.whole = true;
+            change.whole = !step.edit;
             change.removed = units.size();
             change.inserted = step.involution != nullptr ? units.size() : step.text->size();
             change.linesRemoved = lines.Count();
@@ -498,6 +503,24 @@ Change TextModel::Replace(std::size_t position, std::size_t count, std::u16strin
         join = removed == 0 && start == m.groupCaret && !wordEnds;
     } else if (join) {
         join = end == m.groupCaret || start == m.groupCaret;
+    }
+
+    if (start == 0 && end == n && !typing) {
+        // Everything is replaced (a paste over all of it): the old buffer
+        // goes to the undo step as it is, where copying it out would cost
+        // the time to copy it and, for a moment, a second big text. Typing
+        // over everything stays an edit, which the next key can join.
+        Units fresh;
+        fresh.reserve(text.size() + text.size() / 32 + 64);
+        fresh.assign(text);
+        Step step;
+        step.whole = true;
+        step.edit = true;
+        Change change = m.Exchange(std::make_shared<Units>(std::move(fresh)), true, nullptr, step);
+        change.whole = false;
+        m.Push(std::move(step));
+        m.groupOpen = false;
+        return change;
     }
 
     Units taken;
