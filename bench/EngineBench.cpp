@@ -164,7 +164,9 @@ public:
             if (run.run_type != Run::RT_Iteration && !median) continue;
             const std::string name = run.run_name.function_name;
             const auto slash = name.find('/');
-            times_[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+            // In the run's own unit; kept in milliseconds.
+            times_[name.substr(slash + 1)][name.substr(0, slash)] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
         }
     }
     void Finalize() override {
