@@ -29,8 +29,8 @@
 //                         million units each, ZUDEZAREVOD_HOSTILE_UNITS), each
 //                         step beside the same step on prose in one line;
 //                         goal 3x. NAME: one of them (cluster, flags, zwj, ...);
-//                         ZUDEZAREVOD_HOSTILE_STEP names the one step to run,
-//                         for a profiler
+//                         ZUDEZAREVOD_HOSTILE_STEP names the steps to run,
+//                         comma-separated, for a profiler
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -385,17 +385,23 @@ public:
             std::fflush(stdout);
         };
 
+        const QStringList only =
+            qEnvironmentVariable("ZUDEZAREVOD_HOSTILE_STEP").split(u',', Qt::SkipEmptyParts);
+        const auto wanted = [&only](const char* name) {
+            return only.isEmpty() || only.contains(QLatin1String(name));
+        };
         const double pasted = paste(input, false);
         const double pastedScreen = screen;
         // Nothing is lost on the way in, nor by a command taken back.
         bool whole = memo_->text() == kept;
         if (!whole) std::printf("  paste lost units\n");
         const double pastedProse = paste(prose, false);
-        row("Paste", pasted, pastedProse, pastedScreen, screen,
-            withReference_ ? paste(input, true) : 0.0);
-        const QString only = qEnvironmentVariable("ZUDEZAREVOD_HOSTILE_STEP");
+        if (wanted("Paste")) {
+            row("Paste", pasted, pastedProse, pastedScreen, screen,
+                withReference_ ? paste(input, true) : 0.0);
+        }
         for (const Step& step : steps) {
-            if (!only.isEmpty() && only != QLatin1String(step.name)) continue;
+            if (!wanted(step.name)) continue;
             const double ours = timed(step, false, input);
             const double oursScreen = screen;
             const double onProse = timed(step, false, prose);
