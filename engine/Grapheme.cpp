@@ -264,8 +264,55 @@ bool IsPieceCut(std::u16string_view context, std::size_t at, std::size_t lineOff
 }
 
 bool IsLineEndingCut(std::u16string_view context, std::size_t at, std::size_t lineOffset) {
-    return lineOffset % kPieceLineUnits == 0 && at < context.size() &&
-           !IsSurrogate(context[at]) && IsPieceCut(context, at, lineOffset);
+    return lineOffset % kPieceLineUnits == 0 && at < context.size() && !IsSurrogate(context[at]) &&
+           IsPieceCut(context, at, lineOffset);
+}
+
+// ---------------------------------------------------------------------------
+// Runs of regional indicators
+
+namespace {
+
+// U+1F1E6 to U+1F1FF.
+inline unsigned IsRegionalPair(char16_t high, char16_t low) {
+    return static_cast<unsigned>(high == 0xD83C) &
+           static_cast<unsigned>(static_cast<char16_t>(low - 0xDDE6) < 26);
+}
+
+// Eight pairs at a time with no branch among them, which the compiler turns
+// into vector compares; a run of flags a million units long is read at
+// memory speed.
+constexpr std::size_t kRegionalBlock = 16;
+
+}  // namespace
+
+std::size_t RegionalIndicatorsAtEnd(std::u16string_view units) noexcept {
+    const char16_t* u = units.data();
+    std::size_t k = units.size();
+    while (k >= kRegionalBlock) {
+        unsigned all = 1;
+        for (std::size_t j = k - kRegionalBlock; j < k; j += 2)
+            all &= IsRegionalPair(u[j], u[j + 1]);
+        if (all == 0) break;
+        k -= kRegionalBlock;
+    }
+    while (k >= 2 && IsRegionalPair(u[k - 2], u[k - 1]) != 0) k -= 2;
+    return (units.size() - k) / 2;
+}
+
+std::size_t RegionalIndicatorsAtStart(std::u16string_view units) noexcept {
+    const char16_t* u = units.data();
+    const std::size_t size = units.size();
+    std::size_t k = 0;
+    while (k + kRegionalBlock <= size) {
+        unsigned all = 1;
+        for (std::size_t j = k; j < k + kRegionalBlock; j += 2)
+            all &= IsRegionalPair(u[j], u[j + 1]);
+        if (all == 0) break;
+        k += kRegionalBlock;
+    }
+    while (k + 2 <= size && IsRegionalPair(u[k], u[k + 1]) != 0) k += 2;
+    return k / 2;
 }
 
 // ---------------------------------------------------------------------------

@@ -64,8 +64,15 @@ inline constexpr std::size_t kPieceContext = 2 * kPieceUnits + 2;
 // line before it) and the two from `at` on (or the rest of the line);
 // `lineOffset` is where `at` lies in its line. Every caller holding that
 // much gets the same answer.
-[[nodiscard]] bool IsPieceCut(std::u16string_view context, std::size_t at,
-                              std::size_t lineOffset);
+[[nodiscard]] bool IsPieceCut(std::u16string_view context, std::size_t at, std::size_t lineOffset);
+
+// Regional indicators pair into flags from the start of their run, so which
+// pair one belongs to depends on every indicator before it in the run: these
+// count them, a block at a time, without the cluster rules. Each indicator
+// is a surrogate pair; the units are read in whole pairs from the end of the
+// block, or from its start.
+[[nodiscard]] std::size_t RegionalIndicatorsAtEnd(std::u16string_view units) noexcept;
+[[nodiscard]] std::size_t RegionalIndicatorsAtStart(std::u16string_view units) noexcept;
 
 // The Unicode version of the tables behind the functions above, "15.0.0".
 [[nodiscard]] const char* GraphemeUnicodeVersion() noexcept;

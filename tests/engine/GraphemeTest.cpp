@@ -121,6 +121,40 @@ TEST(GraphemeBoundary, LoneSurrogatesStandAlone) {
     EXPECT_EQ(engine::GraphemeBoundaries(text), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
 }
 
+// Runs of regional indicators counted from either end of a block, in whole
+// pairs of units: across the engine's blocks of eight, cut short by any other
+// unit, by half an indicator, or by the two ends of the range around them.
+TEST(RegionalIndicators, RunsAtEitherEnd) {
+    const std::u16string ri = u"\U0001F1E9";  // D83C DDE9
+    const auto run = [&ri](std::size_t n) {
+        std::u16string out;
+        for (std::size_t i = 0; i < n; ++i) out += ri;
+        return out;
+    };
+    struct Case {
+        std::u16string text;
+        std::size_t atStart;
+        std::size_t atEnd;
+    } cases[] = {
+        {u"", 0, 0},
+        {ri, 1, 1},
+        {u"x" + run(3), 0, 3},
+        {run(5) + u"x", 5, 0},
+        {run(8), 8, 8},
+        {run(9), 9, 9},
+        {run(40) + u"\u00E9" + run(17), 40, 17},
+        {run(7) + u"\U0001F1E5" + run(7), 7, 7},   // one below the range
+        {run(7) + u"\U0001F200" + run(7), 7, 7},   // one above it
+        {u"\xDDE9" + run(20), 0, 20},              // odd: pairs read from the end
+        {run(20) + u"\xD83C", 20, 0},
+        {u"\U0001F1FF\U0001F1E6", 2, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::RegionalIndicatorsAtStart(c.text), c.atStart) << c.text.size();
+        EXPECT_EQ(engine::RegionalIndicatorsAtEnd(c.text), c.atEnd) << c.text.size();
+    }
+}
+
 TEST(GraphemeBoundary, TablesAreOfTheInstalledUnicodeVersion) {
     std::ifstream file(ZUDEZAREVOD_GRAPHEME_BREAK_TEST);
     std::string first;

@@ -201,6 +201,10 @@ TEST(Commands, MovesByCharacterAndWord) {
         {"Left over a flag after a long run of flags",
          FlagRun(300) + u"|", {Command::MoveLeft, Command::MoveLeft},
          FlagRun(298) + u"|" + FlagRun(2)},
+        // Pairs counted from the run's start, blocks of units away.
+        {"Left at the end of a run of flags longer than a block, after a lone indicator",
+         u"\U0001F1E9" + FlagRun(5000) + u"|", {Command::MoveLeft, Command::MoveLeft},
+         u"\U0001F1E9" + FlagRun(4998) + u"\U0001F1EB|\U0001F1F7\U0001F1E9\U0001F1EA"},
         {"Right from inside a long run of flags",
          FlagRun(150) + u"|" + FlagRun(150), {Command::MoveRight, Command::MoveRight},
          FlagRun(152) + u"|" + FlagRun(148)},

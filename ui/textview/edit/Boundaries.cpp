@@ -134,17 +134,14 @@ std::size_t PairedStart(const TextModel& text, std::size_t from, std::size_t lin
     if (from + 2 > lineEnd || !IsRegional(text.at(from), text.at(from + 1))) return from;
     // Read back a block at a time, in whole pairs of units.
     std::size_t before = 0;
-    std::array<char16_t, 1024> block;
+    std::array<char16_t, 4096> block;
     for (std::size_t at = from; at >= lineStart + 2;) {
         std::size_t n = std::min(block.size(), at - lineStart);
         n -= n % 2;
         text.CopyOut(at - n, n, block.data());
-        std::size_t k = n;
-        while (k >= 2 && IsRegional(block[k - 2], block[k - 1])) {
-            k -= 2;
-            ++before;
-        }
-        if (k > 0) break;
+        const std::size_t run = engine::RegionalIndicatorsAtEnd({block.data(), n});
+        before += run;
+        if (2 * run < n) break;
         at -= n;
     }
     return before % 2 == 1 ? from + 2 : from;

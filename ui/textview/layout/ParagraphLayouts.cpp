@@ -708,7 +708,7 @@ std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Pie
 }
 
 ParagraphLayouts::Start ParagraphLayouts::breakBefore(std::size_t para, std::size_t from,
-                                                     std::size_t floor) const {
+                                                      std::size_t floor) const {
     const std::size_t lowest = std::max(floor, from > kScan ? from - kScan : 0);
     if (from <= lowest) return {from, from == 0, from == 0};
     const textmodel::Units units = model_.Substr(paraStart(para) + lowest, from - lowest);
@@ -846,8 +846,7 @@ std::size_t ParagraphLayouts::flagsRunEnd(std::size_t para, std::size_t offset) 
     constexpr std::size_t kBlock = 4096;
     while (end < length) {
         const textmodel::Units block = model_.Substr(start + end, std::min(kBlock, length - end));
-        std::size_t i = 0;
-        while (i + 1 < block.size() && regional(block[i], block[i + 1])) i += 2;
+        const std::size_t i = 2 * engine::RegionalIndicatorsAtStart(block);
         end += i;
         if (i < block.size()) break;
     }
@@ -862,12 +861,9 @@ bool ParagraphLayouts::pairsFrom(std::size_t para, std::size_t offset) const {
     while (at >= 2) {
         const std::size_t from = at > kBlock ? at - kBlock : at % 2;
         const textmodel::Units block = model_.Substr(start + from, at - from);
-        std::size_t i = block.size();
-        while (i >= 2 && block[i - 2] == 0xD83C && block[i - 1] >= 0xDDE6 && block[i - 1] <= 0xDDFF) {
-            i -= 2;
-            ++count;
-        }
-        if (i > 0 || from == 0 || from == at) break;
+        const std::size_t run = engine::RegionalIndicatorsAtEnd(block);
+        count += run;
+        if (2 * run < block.size() || from == 0 || from == at) break;
         at = from;
     }
     return count % 2 == 0;
@@ -904,13 +900,11 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
         // the flags there pair up as before, which the first of them tells.
         const std::size_t changedEnd = offset + change.inserted;
         const std::size_t runEnd = flagsRunEnd(first, changedEnd);
-        const auto kept = std::find_if(p.chunks.begin(), p.chunks.end(), [&](const Chunk& c) {
-            return c.start() >= changedEnd;
-        });
+        const auto kept = std::find_if(p.chunks.begin(), p.chunks.end(),
+                                       [&](const Chunk& c) { return c.start() >= changedEnd; });
         if (kept != p.chunks.end() && kept->start() < runEnd && !pairsFrom(first, kept->start())) {
-            p.chunks.erase(kept, std::find_if(kept, p.chunks.end(), [&](const Chunk& c) {
-                               return c.start() >= runEnd;
-                           }));
+            p.chunks.erase(kept, std::find_if(kept, p.chunks.end(),
+                                              [&](const Chunk& c) { return c.start() >= runEnd; }));
         }
         storeHeight(first, p, length);
         return;
