@@ -495,7 +495,7 @@ private:
     template <class Print>
     void WholeTextSteps(const TextCase& c, const QString& input, const QString& tenth,
                         const QString& wumbled, const QString& reversed, const Print& print) {
-        if (c.pasted) print("Paste", PasteFigures(input, c.repetitions), 2.0);
+        if (c.pasted) print("Paste", PasteFigures(input, QString(), c.repetitions), 2.0);
         if (!c.pasted || memo_->model().size() == 0) SetBoth(input);
 
         const auto click = [this](const char* name) {
@@ -566,7 +566,7 @@ private:
               1.5);
         SetBoth(input);
         print("Copy", CopyFigures(input, n), 1.25);
-        print("Paste a tenth over all", PasteOverFigures(input, tenth, n), 2.0);
+        print("Paste a tenth over all", PasteFigures(tenth, input, n), 2.0);
     }
 
     QAbstractButton* Button(const char* name) const {
@@ -654,12 +654,16 @@ private:
         return f;
     }
 
-    Figures PasteFigures(const QString& input, int repetitions) {
+    // Ctrl+V of `pasted`, into an empty box or with all of `under` selected.
+    // Its floor: reading the clipboard, two copies of the new text, one of
+    // the text it replaces (for undo), one repaint.
+    Figures PasteFigures(const QString& pasted, const QString& under, int repetitions) {
         Figures f;
         for (int i = 0; i < repetitions; ++i) {
-            QGuiApplication::clipboard()->setText(input);
+            QGuiApplication::clipboard()->setText(pasted);
             if (referencePass_) {
-                reference_.clear();
+                reference_.setPlainText(under);
+                reference_.selectAll();
                 SettleReference();
                 f.reference.push_back(Time([&] {
                     reference_.paste();
@@ -668,12 +672,13 @@ private:
                 DropReference();
                 continue;
             }
-            memo_->setText(QString());
-            Settle();
+            SetBoth(under);
             memo_->setFocus();
+            memo_->selectAll();
+            Settle();
             ResetPeak();
             f.times.push_back(Time([&] {
-                memo_->paste();
+                Key(memo_, Qt::Key_V, Qt::ControlModifier);
                 Settle();
             }));
             f.peak = std::max(f.peak, Peak());
@@ -681,6 +686,7 @@ private:
                 const QString read = QGuiApplication::clipboard()->text();
                 textmodel::Units first(Units(read));
                 textmodel::Units second(first);
+                textmodel::Units replaced(Units(under));
                 memo_->viewport()->repaint();
             }));
         }
@@ -711,46 +717,6 @@ private:
             f.peak = std::max(f.peak, Peak());
             QGuiApplication::clipboard()->clear();
             f.floor.push_back(Time([&] { QGuiApplication::clipboard()->setText(input); }));
-        }
-        QGuiApplication::clipboard()->clear();
-        return f;
-    }
-
-    // Ctrl+V with the whole text selected. Its floor: reading the clipboard,
-    // two copies of the new text, one of the text it replaces (for undo),
-    // one repaint.
-    Figures PasteOverFigures(const QString& input, const QString& pasted, int repetitions) {
-        Figures f;
-        for (int i = 0; i < repetitions; ++i) {
-            QGuiApplication::clipboard()->setText(pasted);
-            if (referencePass_) {
-                reference_.setPlainText(input);
-                reference_.selectAll();
-                SettleReference();
-                f.reference.push_back(Time([&] {
-                    reference_.paste();
-                    SettleReference();
-                }));
-                DropReference();
-                continue;
-            }
-            SetBoth(input);
-            memo_->setFocus();
-            memo_->selectAll();
-            Settle();
-            ResetPeak();
-            f.times.push_back(Time([&] {
-                Key(memo_, Qt::Key_V, Qt::ControlModifier);
-                Settle();
-            }));
-            f.peak = std::max(f.peak, Peak());
-            f.floor.push_back(Time([&] {
-                const QString read = QGuiApplication::clipboard()->text();
-                textmodel::Units first(Units(read));
-                textmodel::Units second(first);
-                textmodel::Units replaced(Units(input));
-                memo_->viewport()->repaint();
-            }));
         }
         QGuiApplication::clipboard()->clear();
         return f;

@@ -358,35 +358,31 @@ TEST(WholeText, TakesTheBufferOverAndSwapsItOnUndo) {
 // as any edit, but its undo step keeps the old buffer instead of a copy of
 // it; typing over everything stays a group that the next key joins.
 TEST(WholeText, EditOverEverythingKeepsTheOldBufferAsItIs) {
+    // An edit of everything from position 0, as an edit reports it.
+    const auto expectEdit = [](const Change& c, std::size_t removed, std::size_t inserted,
+                               std::size_t linesRemoved, std::size_t linesInserted) {
+        EXPECT_FALSE(c.whole);
+        EXPECT_EQ(c.position, 0u);
+        EXPECT_EQ(c.firstLine, 0u);
+        EXPECT_EQ(c.removed, removed);
+        EXPECT_EQ(c.inserted, inserted);
+        EXPECT_EQ(c.linesRemoved, linesRemoved);
+        EXPECT_EQ(c.linesInserted, linesInserted);
+    };
     TextModel model;
     model.ReplaceAll(Repeat(u"first\r\n", 1000));
     model.ClearHistory();
     const std::shared_ptr<const Units> before = model.Snapshot();
 
-    const Change paste = model.Replace(0, model.size(), u"new\r\ntext");
-    EXPECT_FALSE(paste.whole);
-    EXPECT_EQ(paste.position, 0u);
-    EXPECT_EQ(paste.firstLine, 0u);
-    EXPECT_EQ(paste.removed, 7000u);
-    EXPECT_EQ(paste.inserted, 9u);
-    EXPECT_EQ(paste.linesRemoved, 1001u);
-    EXPECT_EQ(paste.linesInserted, 2u);
+    expectEdit(model.Replace(0, model.size(), u"new\r\ntext"), 7000, 9, 1001, 2);
     EXPECT_EQ(model.Text(), u"new\r\ntext");
     EXPECT_EQ(model.HistoryUnits(), 7000u);
     ExpectIndexMatches(model);
     model.Insert(model.size(), u"!");  // typing goes on in the new buffer
     model.Undo();
 
-    const Change next = model.NextUndo();
-    const Change undo = model.Undo();
-    for (const Change& c : {next, undo}) {
-        EXPECT_FALSE(c.whole);
-        EXPECT_EQ(c.position, 0u);
-        EXPECT_EQ(c.removed, 9u);
-        EXPECT_EQ(c.inserted, 7000u);
-        EXPECT_EQ(c.linesRemoved, 2u);
-        EXPECT_EQ(c.linesInserted, 1001u);
-    }
+    expectEdit(model.NextUndo(), 9, 7000, 2, 1001);
+    expectEdit(model.Undo(), 9, 7000, 2, 1001);
     EXPECT_EQ(model.Snapshot(), before) << "the undo step kept a copy";
     ExpectIndexMatches(model);
     EXPECT_FALSE(model.Redo().whole);
