@@ -273,12 +273,6 @@ bool IsLineEndingCut(std::u16string_view context, std::size_t at, std::size_t li
 
 namespace {
 
-// U+1F1E6 to U+1F1FF.
-inline unsigned IsRegionalPair(char16_t high, char16_t low) {
-    return static_cast<unsigned>(high == 0xD83C) &
-           static_cast<unsigned>(static_cast<char16_t>(low - 0xDDE6) < 26);
-}
-
 // Eight pairs at a time with no branch among them, which the compiler turns
 // into vector compares; a run of flags a million units long is read at
 // memory speed.
@@ -292,11 +286,11 @@ std::size_t RegionalIndicatorsAtEnd(std::u16string_view units) noexcept {
     while (k >= kRegionalBlock) {
         unsigned all = 1;
         for (std::size_t j = k - kRegionalBlock; j < k; j += 2)
-            all &= IsRegionalPair(u[j], u[j + 1]);
+            all &= static_cast<unsigned>(IsRegionalIndicator(u[j], u[j + 1]));
         if (all == 0) break;
         k -= kRegionalBlock;
     }
-    while (k >= 2 && IsRegionalPair(u[k - 2], u[k - 1]) != 0) k -= 2;
+    while (k >= 2 && IsRegionalIndicator(u[k - 2], u[k - 1])) k -= 2;
     return (units.size() - k) / 2;
 }
 
@@ -307,11 +301,11 @@ std::size_t RegionalIndicatorsAtStart(std::u16string_view units) noexcept {
     while (k + kRegionalBlock <= size) {
         unsigned all = 1;
         for (std::size_t j = k; j < k + kRegionalBlock; j += 2)
-            all &= IsRegionalPair(u[j], u[j + 1]);
+            all &= static_cast<unsigned>(IsRegionalIndicator(u[j], u[j + 1]));
         if (all == 0) break;
         k += kRegionalBlock;
     }
-    while (k + 2 <= size && IsRegionalPair(u[k], u[k + 1]) != 0) k += 2;
+    while (k + 2 <= size && IsRegionalIndicator(u[k], u[k + 1])) k += 2;
     return k / 2;
 }
 
@@ -425,7 +419,7 @@ public:
                                                : IsSimpleMark(text_[end]))) {
                     ++end;
                 }
-                at_ = std::max(at_, end - 1);
+                at_ = end - 1;
             }
             Step(onPiece);
         }

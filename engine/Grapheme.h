@@ -66,6 +66,13 @@ inline constexpr std::size_t kPieceContext = 2 * kPieceUnits + 2;
 // much gets the same answer.
 [[nodiscard]] bool IsPieceCut(std::u16string_view context, std::size_t at, std::size_t lineOffset);
 
+// Whether two units are a regional indicator, U+1F1E6 to U+1F1FF: one of
+// the letters that name a flag two by two.
+[[nodiscard]] constexpr bool IsRegionalIndicator(char16_t high, char16_t low) noexcept {
+    return (static_cast<unsigned>(high == 0xD83C) &
+            static_cast<unsigned>(static_cast<char16_t>(low - 0xDDE6) < 26)) != 0;
+}
+
 // Regional indicators pair into flags from the start of their run, so which
 // pair one belongs to depends on every indicator before it in the run: these
 // count them, a block at a time, without the cluster rules. Each indicator

@@ -43,12 +43,10 @@ private:
     bool shown_;
 };
 
-// A buffer for a command's result, which the text box takes over. The room
-// beyond the text is never touched until the user types into it, and spares
-// the first key after the command a copy of the whole text.
+// A buffer for a command's result, which the text box takes over.
 textmodel::Units ResultBuffer(std::size_t units) {
     textmodel::Units buffer;
-    buffer.reserve(units + units / 32 + 64);
+    buffer.reserve(textmodel::WithRoomToType(units));
     buffer.resize(units);
     return buffer;
 }

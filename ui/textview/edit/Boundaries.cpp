@@ -121,17 +121,14 @@ std::pair<qsizetype, qsizetype> ClusterIn(const QString& window, qsizetype at) {
             static_cast<qsizetype>(engine::NextGraphemeBoundary(units, place))};
 }
 
-bool IsRegional(char16_t high, char16_t low) {
-    return high == 0xD83C && low >= 0xDDE6 && low <= 0xDDFF;
-}
-
 // Where a window reaching back to `from` may start so that the regional
 // indicators in it pair up as they do in the whole line: a window pairs them
 // from its own start, so one that starts after an odd number of them in a
 // run starts one indicator on. Costs the run's length before `from`.
 std::size_t PairedStart(const TextModel& text, std::size_t from, std::size_t lineStart,
                         std::size_t lineEnd) {
-    if (from + 2 > lineEnd || !IsRegional(text.at(from), text.at(from + 1))) return from;
+    if (from + 2 > lineEnd || !engine::IsRegionalIndicator(text.at(from), text.at(from + 1)))
+        return from;
     // Read back a block at a time, in whole pairs of units.
     std::size_t before = 0;
     std::array<char16_t, 4096> block;

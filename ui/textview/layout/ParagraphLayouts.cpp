@@ -835,11 +835,9 @@ void ParagraphLayouts::truncate(Para& p, std::size_t cut) {
 std::size_t ParagraphLayouts::flagsRunEnd(std::size_t para, std::size_t offset) const {
     const std::size_t start = paraStart(para);
     const std::size_t length = paraLength(para);
-    const auto regional = [](char16_t high, char16_t low) {
-        return high == 0xD83C && low >= 0xDDE6 && low <= 0xDDFF;
-    };
     const auto regionalAt = [&](std::size_t at) {
-        return at + 2 <= length && regional(model_.at(start + at), model_.at(start + at + 1));
+        return at + 2 <= length &&
+               engine::IsRegionalIndicator(model_.at(start + at), model_.at(start + at + 1));
     };
     if (!regionalAt(offset) && !(offset >= 2 && regionalAt(offset - 2))) return offset;
     std::size_t end = offset;

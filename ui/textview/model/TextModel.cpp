@@ -97,9 +97,7 @@ Units NormalisedImpl(std::u16string_view text, bool piece) {
     std::size_t room = 0;
     for (const char16_t c : text) room += std::size_t{c != 0} + std::size_t{c == kCR || c == kLF};
     Units out;
-    // Spare capacity costs nothing until used, and spares the first edit of
-    // the text a new buffer.
-    out.reserve(room + std::min<std::size_t>(room / 32, std::size_t{1} << 20));
+    out.reserve(WithRoomToType(room));
     out.resize(room);
     out.resize(WriteNormal(text.data(), text.size(), piece, out.data()));
     return out;
@@ -135,6 +133,10 @@ struct Step {
 }  // namespace
 
 // --- Free functions ----------------------------------------------------------
+
+std::size_t WithRoomToType(std::size_t units) noexcept {
+    return units + std::min<std::size_t>(units / 32, std::size_t{1} << 20) + 64;
+}
 
 bool IsNormal(std::u16string_view text) noexcept {
     const char16_t* units = text.data();
@@ -274,7 +276,7 @@ struct TextModel::Impl {
         if (surelyChanges != nullptr && surelyChanges(units.View())) MakeRoom();
         // Into a buffer of its own, with room for typing after it.
         Units result;
-        result.reserve(n + n / 32 + 64);
+        result.reserve(WithRoomToType(n));
         result.resize(n);
         const std::u16string_view text = units.View();
         involution(text, result.data());
@@ -511,7 +513,7 @@ Change TextModel::Replace(std::size_t position, std::size_t count, std::u16strin
         // the time to copy it and, for a moment, a second big text. Typing
         // over everything stays an edit, which the next key can join.
         Units fresh;
-        fresh.reserve(text.size() + text.size() / 32 + 64);
+        fresh.reserve(WithRoomToType(text.size()));
         fresh.assign(text);
         Step step;
         step.whole = true;

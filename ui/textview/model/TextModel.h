@@ -20,6 +20,11 @@ using Units = std::u16string;
 // U+2028, U+2029, U+FDD0, U+FDD1, lone surrogates, ZWJ...).
 [[nodiscard]] bool IsNormal(std::u16string_view text) noexcept;
 
+// The capacity to give a new buffer of `units` that the text box will take
+// over: the room past the text costs nothing until it is used, and spares the
+// first key typed into the text a copy of it.
+[[nodiscard]] std::size_t WithRoomToType(std::size_t units) noexcept;
+
 // A whole text as the text box takes it: NUL dropped; CR LF, lone CR and lone
 // LF each become CR LF; a lone CR or LF at the very end is dropped (a CR LF at
 // the end stays).
