@@ -6,11 +6,19 @@ ZUDEZAREVOD_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tool
 ZUDEZAREVOD_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils xclip python3-pyatspi at-spi2-core dbus
-  binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 cpp desktop-file-utils appstream libxml2-utils
+  binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix cpp desktop-file-utils appstream libxml2-utils
   dpkg-dev file lintian weston qt6-wayland openbox
   unicode-data
   # Text is laid out with the fonts a desktop has, font fallback included.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+)
+
+# The Windows build: Debian's qtbase source is cross-built with MinGW-w64 (the
+# posix-thread compilers), packaged by NSIS and tested under Wine.
+ZUDEZAREVOD_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  debian-archive-keyring dpkg-dev xz-utils libgtest-dev nsis pev
+  wine wine64 fonts-wine xvfb xauth xdotool x11-utils
 )
 
 ensure_packages() {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds zudezarevod and runs every test: the dev build's tests, bounded
-# fuzzing runs of the engine and of the text model, and the tests again under
-# ASan and UBSan.
+# fuzzing runs of the engine and of the text model, the tests again under
+# ASan and UBSan, and the Windows build's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
 
-ensure_packages "${ZUDEZAREVOD_BUILD_PACKAGES[@]}" "${ZUDEZAREVOD_TEST_PACKAGES[@]}"
+ensure_packages "${ZUDEZAREVOD_BUILD_PACKAGES[@]}" "${ZUDEZAREVOD_TEST_PACKAGES[@]}" \
+  "${ZUDEZAREVOD_WINDOWS_PACKAGES[@]}"
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev
@@ -44,3 +45,7 @@ run_fuzzer boundaries_fuzzer "${ZUDEZAREVOD_BOUNDARIES_FUZZ_SECONDS:-30}" 512 \
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
+
+# The Windows program, built with Qt for Windows (built once per machine), and
+# its tests under Wine.
+bash tools/windows.sh --test

@@ -1,9 +1,10 @@
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 toolchain
-# (packages g++-mingw-w64-x86-64 and binutils-mingw-w64-x86-64).
+# (packages g++-mingw-w64-x86-64-posix and binutils-mingw-w64-x86-64).
+# The posix-thread compilers: Qt and std::thread need winpthreads.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

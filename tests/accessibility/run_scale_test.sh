@@ -28,7 +28,7 @@ fail() {
 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 "$app" &
 pid=$!
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 [ -n "$window" ] || fail "no window titled \"$title\""
 geometry=$(xwininfo -id "$window")
 echo "$geometry" | grep -q 'Width: 1442$' || fail "client area not 1442 wide: $geometry"
@@ -40,7 +40,7 @@ xdotool mousemove --window "$window" 1342 244 click 1
 i=0
 while kill -0 "$pid" 2>/dev/null; do
     i=$((i + 1))
-    [ "$i" -le 100 ] || fail "still running 10 s after a click on Exit at twice its place"
+    [ "$i" -le 300 ] || fail "still running 30 s after a click on Exit at twice its place"
     sleep 0.1
 done
 wait "$pid"

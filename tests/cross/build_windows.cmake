@@ -1,7 +1,7 @@
 # Runs at test time: a missing cross compiler fails the test, naming the package.
-find_program(CROSS_CXX x86_64-w64-mingw32-g++)
+find_program(CROSS_CXX x86_64-w64-mingw32-g++-posix)
 if(NOT CROSS_CXX)
-  message(FATAL_ERROR "x86_64-w64-mingw32-g++ not found: apt-get install g++-mingw-w64-x86-64")
+  message(FATAL_ERROR "x86_64-w64-mingw32-g++-posix not found: apt-get install g++-mingw-w64-x86-64-posix")
 endif()
 find_program(OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 

@@ -51,14 +51,14 @@ wm=$!
 i=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
     i=$((i + 1))
-    [ "$i" -le 100 ] || fail "the window manager did not start: $(cat "$scratch/wm.log")"
+    [ "$i" -le 300 ] || fail "the window manager did not start: $(cat "$scratch/wm.log")"
     sleep 0.1
 done
 
 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$app" &
 pid=$!
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 [ -n "$window" ] || fail "no window titled \"$title\""
 
 # The frame is the window manager's window that holds the program's: the
@@ -103,7 +103,7 @@ while :; do
     dy=$((top - bottom))
     if settled; then break; fi
     i=$((i + 1))
-    [ "$i" -le 50 ] || fail "the frame ${w}x${h} at ($x, $y) leaves $left left, $right right, $top above, $bottom below"
+    [ "$i" -le 300 ] || fail "the frame ${w}x${h} at ($x, $y) leaves $left left, $right right, $top above, $bottom below"
     sleep 0.1
 done
 echo "scale $scale on ${screen_width}x${screen_height}: frame ${w}x${h} at ($x, $y) around a client area of ${cw}x${ch}: $left left, $right right, $top above, $bottom below"

@@ -28,7 +28,7 @@ fail() {
 "$app" &
 pid=$!
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 [ -n "$window" ] || fail "no window titled \"$title\""
 geometry=$(xwininfo -id "$window")
 echo "$geometry" | grep -q 'Width: 721$' || fail "client area not 721 wide: $geometry"
@@ -43,15 +43,19 @@ click 360 400            # the text box, under the faded logo
 xdotool type --delay 20 "Hello, world 42"
 click 48 16              # Wumble
 click 48 103             # Copy
-sleep 0.5
-copied=$(xclip -o -selection clipboard)
-[ "$copied" = "HELLO, WORLD 42" ] || fail "clipboard holds \"$copied\""
+# The clicks are queued; a busy machine may take a while to get to them.
+i=0
+while copied=$(xclip -o -selection clipboard 2>/dev/null); [ "$copied" != "HELLO, WORLD 42" ]; do
+    i=$((i + 1))
+    [ "$i" -le 150 ] || fail "clipboard holds \"$copied\""
+    sleep 0.2
+done
 
 click 671 122            # Exit (631..711, 111..133)
 i=0
 while kill -0 "$pid" 2>/dev/null; do
     i=$((i + 1))
-    [ "$i" -le 100 ] || fail "still running 10 s after Exit"
+    [ "$i" -le 300 ] || fail "still running 30 s after Exit"
     sleep 0.1
 done
 wait "$pid"

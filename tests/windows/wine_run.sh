@@ -1,0 +1,34 @@
+#!/bin/sh
+# Runs a Windows program under Wine, in the given prefix, which it makes on
+# first use.
+#
+# usage: wine_run.sh PREFIX PROGRAM [ARGUMENT...]
+#
+# Wine hands no QT_* variable of the Unix environment to a Windows program, so
+# what Qt must be told is set in the prefix's own environment: QtTest and
+# qDebug write to the console, where ctest reads them, and not to a debugger.
+set -eu
+prefix=$1
+shift
+export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko: the prefix needs neither, and their installers would ask.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+if [ ! -f "$prefix/.zudezarevod-ready" ]; then
+    mkdir -p "$(dirname "$prefix")"
+    (
+        flock 9
+        if [ ! -f "$prefix/.zudezarevod-ready" ]; then
+            rm -rf "$prefix"
+            WINEARCH=win64 wineboot --init >/dev/null 2>&1
+            wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
+            if [ -n "${ZUDEZAREVOD_WINE_DPI:-}" ]; then
+                wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+                    /d "$ZUDEZAREVOD_WINE_DPI" /f >/dev/null 2>&1
+            fi
+            wineserver --wait
+            touch "$prefix/.zudezarevod-ready"
+        fi
+    ) 9>"$prefix.lock"
+fi
+exec wine "$@"

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Builds Qt for 64-bit Windows from Debian's own qtbase source, once per
+# machine, and prints the folder it is installed in.
+#
+# The result lives in a cache outside the checkout, keyed by the host Qt's
+# version (its moc, rcc and uic run during our cross build and must match),
+# the MinGW compiler's version and the configure options below, so a later
+# run, a clean clone or CI on the same machine finds it ready. A build that
+# stops half-way leaves nothing a later run could mistake for a finished one.
+#
+# Usage: bash tools/windows-qt.sh        (progress on stderr, the path on stdout)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+toolchain=$PWD/cmake/toolchains/mingw-w64-x86_64.cmake
+cache_root=${ZUDEZAREVOD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zudezarevod}
+
+say() { echo "windows-qt: $*" >&2; }
+
+host_qt=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+mingw=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
+
+# Only what the program and its tests use. Qt's bundled zlib, pcre2, libpng
+# and harfbuzz are built in, so the DLLs depend on Windows alone. Direct2D
+# stays on: Qt 6.4's windows plugin needs the DirectWrite font database that
+# comes with it. Debian's tarball drops wintab, so tablet events are off.
+qt_options=(
+  -DBUILD_SHARED_LIBS=ON
+  -DCMAKE_BUILD_TYPE=Release
+  -DQT_BUILD_EXAMPLES=OFF
+  -DQT_BUILD_TESTS=OFF
+  -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON
+  -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF
+  -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_printsupport=OFF
+  -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_freetype=OFF -DFEATURE_jpeg=OFF -DFEATURE_icu=OFF
+  -DFEATURE_tabletevent=OFF
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_png=OFF -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_style_windowsvista=ON
+)
+
+key=$(printf '%s\n' "$host_qt" "$mingw" "${qt_options[@]}" |
+  sha256sum | cut -c1-12)
+upstream=${host_qt%%+*}
+prefix=$cache_root/qt-$upstream-mingw-$key
+
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+mkdir -p "$cache_root"
+# Two runs on one machine (a session and its CI) share one build.
+exec 9>"$cache_root/qt-$key.lock"
+if ! flock -n 9; then
+  say "another run is building Qt for Windows; waiting for it"
+  flock 9
+fi
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$cache_root/work-$key
+mkdir -p "$work"
+
+# Debian's source package, fetched through apt with lists of our own so that
+# the machine's apt set-up is left as it is. Debian's archive keyring checks it.
+tarball=$(ls "$work"/qt6-base_"${host_qt%-*}".orig.tar.* 2>/dev/null | head -n 1 || true)
+if [ -z "$tarball" ]; then
+  say "fetching Debian's qt6-base $host_qt source"
+  apt_dir=$work/apt
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
+  cat >"$apt_dir/sources.list" <<LIST
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+LIST
+  apt_options=(
+    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+    -o "Dir::Etc::SourceParts=$apt_dir/parts"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache"
+    -o "Debug::NoLocking=1"
+  )
+  if [ "$(id -u)" -eq 0 ]; then apt_options+=(-o APT::Sandbox::User=root); fi
+  apt-get -qq "${apt_options[@]}" update
+  (cd "$work" && apt-get -qq "${apt_options[@]}" source --download-only "qt6-base=$host_qt")
+  tarball=$(ls "$work"/qt6-base_"${host_qt%-*}".orig.tar.* | head -n 1)
+fi
+
+src=$work/src
+if [ ! -f "$src/.unpacked" ]; then
+  say "unpacking $(basename "$tarball")"
+  rm -rf "$src"
+  mkdir -p "$src"
+  tar -xf "$tarball" -C "$src" --strip-components=1
+  touch "$src/.unpacked"
+fi
+
+build=$work/build
+staging=$prefix.partial
+say "configuring qtbase for x86_64-w64-mingw32 (the first build takes 30 to 60 minutes on 2 cores)"
+rm -rf "$staging"
+cmake -S "$src" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH)"/cmake \
+  -DCMAKE_INSTALL_PREFIX="$staging" \
+  "${qt_options[@]}" >"$work/configure.log" 2>&1 || {
+    tail -n 80 "$work/configure.log" >&2
+    say "configuring Qt failed; the whole log is $work/configure.log"
+    exit 1
+  }
+
+# Ninja's own progress, thinned out to one line in fifty steps.
+say "building"
+set +e
+cmake --build "$build" 2>&1 | tee "$work/build.log" |
+  awk '/^\[[0-9]+\/[0-9]+\]/ { gsub(/[][]/, "", $1); split($1, n, "/"); if (n[1] % 50 == 0 || n[1] == n[2]) { printf "windows-qt: step %s of %s\n", n[1], n[2]; fflush() } }' >&2
+status=${PIPESTATUS[0]}
+set -e
+if [ "$status" -ne 0 ]; then
+  grep -n -B2 -A20 -m 5 -E "error|FAILED" "$work/build.log" | head -n 120 >&2
+  say "building Qt failed; the whole log is $work/build.log"
+  exit 1
+fi
+cmake --install "$build" >"$work/install.log" 2>&1
+touch "$staging/.complete"
+rm -rf "$prefix"
+mv "$staging" "$prefix"
+# The sources and objects are not needed once Qt is installed.
+rm -rf "$build" "$src"
+say "Qt for Windows is in $prefix"
+echo "$prefix"
