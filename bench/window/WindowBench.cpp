@@ -28,7 +28,8 @@
 //   window_bench --hostile [NAME]  texts that are legal Unicode but unusual (a
 //                         million units each, ZUDEZAREVOD_HOSTILE_UNITS), each
 //                         step beside the same step on prose in one line;
-//                         goal 3x. NAME: one of them (cluster, flags, zwj, ...);
+//                         goal 3x; then prose with an emoji now and then.
+//                         NAME: one of them (cluster, flags, zwj, emoji-prose, ...);
 //                         ZUDEZAREVOD_HOSTILE_STEP names the steps to run,
 //                         comma-separated, for a profiler
 #include <QAbstractButton>
@@ -64,6 +65,7 @@
 #include "TextView.h"
 #include "Unit1.h"
 #include "engine/Engine.h"
+#include "layout/TextLayoutSetup.h"
 
 namespace {
 
@@ -104,6 +106,36 @@ QString MakeProse(qsizetype units, qsizetype lines) {
     text.truncate(units);
     return text;
 }
+
+// Prose in one line with an emoji now and then, as people write it: after
+// every twentieth word one of a face, a thumb with a skin tone, a heart asked
+// for as emoji, a flag and a family, and now and then a sign shown as text.
+QString EmojiProse(qsizetype units) {
+    static const char16_t* const kEmoji[] = {u"\U0001F600",
+                                             u"\U0001F44D\U0001F3FD",
+                                             u"\u2764\uFE0F",
+                                             u"\U0001F1E9\U0001F1EA",
+                                             u"\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                                             u"\u00A9"};
+    const QString prose = MakeProse(units, 1);
+    QString text;
+    text.reserve(units + 16);
+    qsizetype words = 0;
+    for (const QChar c : prose) {
+        text += c;
+        if (c == u' ' && ++words % 20 == 0) {
+            text += QString::fromUtf16(kEmoji[(words / 20) % std::size(kEmoji)]);
+            text += u' ';
+        }
+        if (text.size() >= units) break;
+    }
+    text.truncate(units);
+    return text;
+}
+
+// Timed with the hostile texts, beside the same prose without the emoji.
+const HostileText kEmojiProse = {"emoji-prose", "prose with an emoji every twenty words",
+                                 EmojiProse};
 
 qsizetype StatusKilobytes(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -478,11 +510,12 @@ public:
     // few units of each, laid out as the box lays them out.
     [[nodiscard]] QString EmojiFaces() const {
         QStringList faces;
+        LayoutStyle style;
+        style.font = memo_->font();
+        style.width = 10'000;
         for (const QString& text : {hostile::Flags(8), hostile::ZwjFamilies(11)}) {
-            QTextLayout layout(text, memo_->font());
-            layout.beginLayout();
-            layout.createLine();
-            layout.endLayout();
+            QTextLayout layout(LayoutText(Units(text), 0, Units(text).size(), 0));
+            LayOutText(layout, style, Qt::LeftToRight);
             for (const QGlyphRun& run : layout.glyphRuns()) {
                 const QString face = run.rawFont().familyName();
                 if (!faces.contains(face)) faces.append(face);
@@ -919,6 +952,8 @@ int main(int argc, char* argv[]) {
         const qsizetype units = qEnvironmentVariableIntValue("ZUDEZAREVOD_HOSTILE_UNITS") > 0
                                     ? qEnvironmentVariableIntValue("ZUDEZAREVOD_HOSTILE_UNITS")
                                     : 1'000'000;
+        std::vector<HostileText> all(kHostileTexts.begin(), kHostileTexts.end());
+        all.push_back(kEmojiProse);
         if (name.isEmpty()) {
             // One process per text, as for the other texts.
             {
@@ -927,7 +962,7 @@ int main(int argc, char* argv[]) {
                             qPrintable(bench.EmojiFaces()));
             }
             int status = 0;
-            for (const HostileText& h : kHostileTexts) {
+            for (const HostileText& h : all) {
                 QProcess process;
                 process.setProcessChannelMode(QProcess::ForwardedChannels);
                 process.start(QCoreApplication::applicationFilePath(),
@@ -939,7 +974,7 @@ int main(int argc, char* argv[]) {
             }
             return status;
         }
-        for (const HostileText& h : kHostileTexts) {
+        for (const HostileText& h : all) {
             if (name == QLatin1String(h.name)) {
                 Bench bench;
                 bench.RunHostile(h, units);
