@@ -1,6 +1,7 @@
 // The engine's grapheme clusters against the Unicode Consortium's own test
 // file, every line of it, through each of the ways the engine finds them.
 #include "engine/Engine.h"
+#include "engine/Grapheme.h"
 
 #include <gtest/gtest.h>
 
@@ -143,15 +144,60 @@ TEST(RegionalIndicators, RunsAtEitherEnd) {
         {run(8), 8, 8},
         {run(9), 9, 9},
         {run(40) + u"\u00E9" + run(17), 40, 17},
-        {run(7) + u"\U0001F1E5" + run(7), 7, 7},   // one below the range
-        {run(7) + u"\U0001F200" + run(7), 7, 7},   // one above it
-        {u"\xDDE9" + run(20), 0, 20},              // odd: pairs read from the end
+        {run(7) + u"\U0001F1E5" + run(7), 7, 7},  // one below the range
+        {run(7) + u"\U0001F200" + run(7), 7, 7},  // one above it
+        {u"\xDDE9" + run(20), 0, 20},             // odd: pairs read from the end
         {run(20) + u"\xD83C", 20, 0},
         {u"\U0001F1FF\U0001F1E6", 2, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(engine::RegionalIndicatorsAtStart(c.text), c.atStart) << c.text.size();
         EXPECT_EQ(engine::RegionalIndicatorsAtEnd(c.text), c.atEnd) << c.text.size();
+    }
+}
+
+// Which clusters ask to be shown as emoji: each case marks them with [ and ].
+TEST(EmojiClusters, ThoseAskingForEmojiAndNoOthers) {
+    const std::u16string cases[] = {
+        u"no emoji at all, 1 # * \r\n",
+        u"[\U0001F600]",
+        // A skin tone; a family.
+        u"a[\U0001F44D\U0001F3FD]b [\U0001F468\u200D\U0001F469\u200D\U0001F467]",
+        // Flags, and a letter left over.
+        u"[\U0001F1E9\U0001F1EA][\U0001F1EB\U0001F1F7][\U0001F1EF]",
+        // Keycaps, with U+FE0F and without; no keycap on a letter.
+        u"[1\uFE0F\u20E3] [#\u20E3] 1\uFE0F a\u20E3 *",
+        // Text by default, made emoji by U+FE0F, a skin tone or ZWJ.
+        u"[\u2764\uFE0F] \u2764 \u2764\uFE0E \u00A9 \u2194 [\u00A9\uFE0F]",
+        u"[\u261D\U0001F3FD] [\U0001F441\u200D\U0001F5E8]",
+        // Emoji by default, asked for as text.
+        u"\u231A\uFE0E [\u231A]",
+        // A subdivision flag: tags.
+        u"[\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F]",
+        u"caf\u00E9 e\u0301 \u5929\u5730 a\uFE0F \u05D0\u200D\u05D1",
+        // Line breaks, a digit and a lone surrogate next to emoji.
+        u"\r\n[\U0001F600][\U0001F600]\r\n1[\U0001F600]\xD83D[\U0001F600]",
+    };
+    int number = 0;
+    for (const std::u16string& marked : cases) {
+        std::u16string text;
+        std::vector<engine::UnitSpan> expected;
+        for (const char16_t c : marked) {
+            if (c == u'[') {
+                expected.push_back({text.size(), 0});
+            } else if (c == u']') {
+                expected.back().end = text.size();
+            } else {
+                text += c;
+            }
+        }
+        const std::vector<engine::UnitSpan> found = engine::EmojiClusters(text);
+        std::vector<std::pair<std::size_t, std::size_t>> got;
+        std::vector<std::pair<std::size_t, std::size_t>> want;
+        for (const engine::UnitSpan& span : found) got.emplace_back(span.start, span.end);
+        for (const engine::UnitSpan& span : expected) want.emplace_back(span.start, span.end);
+        EXPECT_EQ(got, want) << "case " << number;
+        ++number;
     }
 }
 
