@@ -261,8 +261,9 @@ TEST(Positions, EmptyTextHasOneLine) {
     EXPECT_EQ(model.Substr(0, 10), u"");
 }
 
-// The index of a whole text is made in blocks, with room guessed from the
-// text's length: lines shorter than the guess, or than a block, must fit too.
+// The index of a whole text is made in blocks of 16 units, with room
+// guessed from the text's first units: lines shorter than the guess, or
+// than a block, must fit too, and a break at either edge of a block counts.
 TEST(Positions, WholeTextsOfShortAndLongLines) {
     const Units texts[] = {
         Repeat(u"\r\n", 1000),
@@ -270,6 +271,12 @@ TEST(Positions, WholeTextsOfShortAndLongLines) {
         Repeat(u"abcdefghijklmnopq\r\n", 300),
         Units(5000, u'x') + u"\r\n" + Units(17, u'y'),
         Units(15, u'z') + u"\r\n",
+        Units(u"\r\n"),
+        Units(),
+        // No break where the guess is made, then nothing but breaks.
+        Units(20000, u'x') + Repeat(u"\r\n", 40000),
+        // A CR as the last unit of every block, its LF in the next one.
+        Units(15, u'a') + Repeat(u"\r\n" + Units(14, u'b'), 3000),
     };
     for (const Units& text : texts) {
         TextModel model;

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Where each line of the text model starts. Only the text model uses it.
@@ -15,6 +20,26 @@
 // move the step line a little, so typing costs the same in a text of a
 // million lines as in one of ten.
 namespace textmodel::detail {
+
+// An allocator that leaves new elements of a plain type as they come: a
+// rebuild writes every start, and zeroing them first would cost as much as
+// the scan again.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class LineIndex {
 public:
@@ -48,34 +73,55 @@ public:
         return low;
     }
 
-    // One pass over a whole text. Blocks without a CR are passed over with a
-    // vector compare; in the others every unit is judged without a branch.
-    // Short blocks, since most lines are short.
+    // One pass over a whole text, a block of 16 units at a time: the
+    // block's CRs are compared as a vector into one byte each, the bytes
+    // gathered into a mask by one multiplication, and a start written for
+    // each bit set, so that a block without a CR costs a compare and one of
+    // empty lines eight stores. The starts are made at the size the text's
+    // first units promise and never zeroed; a text that breaks its promise
+    // gets them doubled.
     void Rebuild(std::u16string_view text) {
         constexpr std::size_t kBlock = kRebuildBlock;
         const char16_t* units = text.data();
         const std::size_t n = text.size();
-        // Room for lines of 32 units on average, grown when they are shorter;
-        // always a block's stores past the last start.
-        starts_.resize(n / 32 + 1 + kBlock);
+        const std::size_t sample = std::min<std::size_t>(n, kRebuildSample);
+        std::size_t sampled = 0;
+        for (std::size_t i = 0; i < sample; ++i) sampled += units[i] == u'\r';
+        const std::size_t promised = sample == 0 ? 0 : sampled * (n / sample + 1);
+        starts_.resize(promised + promised / 8 + 1 + kBlock);
         std::size_t* out = starts_.data();
         out[0] = 0;
         std::size_t written = 1;
         std::size_t start = 0;
-        for (; start + kBlock <= n; start += kBlock) {
-            unsigned any = 0;
-            for (std::size_t i = 0; i < kBlock; ++i) any |= unsigned{units[start + i] == u'\r'};
-            if (any == 0) continue;
-            Room(written, out);
-            for (std::size_t i = start; i < start + kBlock; ++i) {
-                out[written] = i + 2;
-                written += units[i] == u'\r';
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; start + kBlock <= n; start += kBlock) {
+                unsigned char isBreak[kBlock];
+                for (std::size_t i = 0; i < kBlock; ++i) isBreak[i] = units[start + i] == u'\r';
+                std::uint64_t low = 0;
+                std::uint64_t high = 0;
+                std::memcpy(&low, isBreak, 8);
+                std::memcpy(&high, isBreak + 8, 8);
+                if ((low | high) == 0) continue;
+                if (starts_.size() - written < kBlock) {
+                    starts_.resize(starts_.size() * 2);
+                    out = starts_.data();
+                }
+                // Byte i, 0 or 1, lands on bit 56 + i of the product.
+                constexpr std::uint64_t kGather = 0x0102040810204080;
+                auto mask = static_cast<unsigned>((low * kGather) >> 56) |
+                            static_cast<unsigned>((high * kGather) >> 56) << 8;
+                for (; mask != 0; mask &= mask - 1) {
+                    out[written++] = start + static_cast<std::size_t>(std::countr_zero(mask)) + 2;
+                }
             }
         }
-        Room(written, out);
-        for (std::size_t i = start; i < n; ++i) {
-            out[written] = i + 2;
-            written += units[i] == u'\r';
+        for (; start < n; ++start) {
+            if (units[start] != u'\r') continue;
+            if (written == starts_.size()) {
+                starts_.resize(starts_.size() * 2);
+                out = starts_.data();
+            }
+            out[written++] = start + 2;
         }
         starts_.resize(written);
         gapStart_ = 0;
@@ -108,13 +154,6 @@ public:
     }
 
 private:
-    // Makes sure a block's stores from `written` on stay inside the starts.
-    void Room(std::size_t written, std::size_t*& out) {
-        if (starts_.size() - written >= kRebuildBlock) return;
-        starts_.resize(starts_.size() * 2);
-        out = starts_.data();
-    }
-
     std::size_t Raw(std::size_t line) const noexcept {
         return starts_[line < gapStart_ ? line : line + gapLength_];
     }
@@ -177,8 +216,10 @@ private:
     }
 
     static constexpr std::size_t kRebuildBlock = 16;
+    static constexpr std::size_t kRebuildSample = 16384;
 
-    std::vector<std::size_t> starts_;  // the gap's entries are unused
+    // The gap's entries are unused.
+    std::vector<std::size_t, UninitialisedAllocator<std::size_t>> starts_;
     std::size_t gapStart_ = 0;
     std::size_t gapLength_ = 0;
     std::size_t stepLine_ = 0;
