@@ -190,6 +190,11 @@ struct Figures {
     std::vector<double> floor;
     std::vector<double> reference;
     double peak = 0;  // MB above the idle window
+    // Units the step gave QTextLayout, the units of the lines it leaves on
+    // screen, and what Qt alone needs to lay out and draw those.
+    std::vector<double> laid;
+    std::size_t shown = 0;
+    double screen = 0;
 };
 
 class Bench {
@@ -237,8 +242,9 @@ public:
         std::printf("%s: %lld UTF-16 units (%.1f MB) in %lld lines; idle window %.1f MB\n", c.label,
                     static_cast<long long>(input.size()), textMb, static_cast<long long>(c.lines),
                     double(idleKb_) / 1e3);
-        std::printf("  %-22s %10s %10s %7s %6s %11s %8s\n", "step", "median ms", "floor ms",
-                    "ratio", "goal", "QPTE ms", "peak MB");
+        std::printf("  %-22s %10s %10s %7s %6s %11s %8s %8s %8s %9s %6s\n", "step", "median ms",
+                    "floor ms", "ratio", "goal", "QPTE ms", "peak MB", "laid", "shown", "screen ms",
+                    "x scr");
         // Ours first, all of them, so that the peak memory is read before the
         // stock text box has ever held a big text; then the stock box alone.
         struct Row {
@@ -284,8 +290,12 @@ public:
         std::printf("%s: %lld UTF-16 units\n", h.label, static_cast<long long>(input.size()));
         // "screen ms": a bare QTextLayout laying out and drawing the lines
         // the step leaves on screen, which any Qt text box pays for them.
-        std::printf("  %-22s %10s %10s %7s %6s %10s %10s %11s\n", "step", "ms", "prose ms", "ratio",
-                    "goal", "screen ms", "prose scr", "QPTE ms");
+        // "x scr" and "pr x scr": each step's time over its screen's.
+        // "laid" and "shown": the units the step gave QTextLayout, and those of
+        // the lines it leaves on screen, on this text and on prose.
+        std::printf("  %-22s %10s %10s %7s %6s %10s %10s %6s %8s %7s %7s %7s %7s %11s\n", "step",
+                    "ms", "prose ms", "ratio", "goal", "screen ms", "prose scr", "x scr",
+                    "pr x scr", "laid", "shown", "pr laid", "pr shown", "QPTE ms");
         struct Step {
             const char* name;
             std::function<void(bool reference)> before;  // untimed
@@ -360,10 +370,14 @@ public:
              }},
         };
         // A step that takes over a second is timed once. Our box's step also
-        // gives what Qt alone needs for the screen it leaves.
+        // gives what Qt alone needs for the screen it leaves, the units it
+        // laid out and those it shows.
         double screen = 0;
+        double laid = 0;
+        std::size_t shown = 0;
         const auto timed = [&](const Step& step, bool reference, const QString& text) {
             std::vector<double> times;
+            std::vector<double> laidUnits;
             for (int i = 0; i < hostileRepetitions_; ++i) {
                 if (reference) {
                     reference_.setPlainText(text);
@@ -373,17 +387,24 @@ public:
                 memo_->setFocus();
                 step.before(reference);
                 Prepare(reference);
+                const std::uint64_t laidBefore = memo_->unitsLaidOut();
                 times.push_back(Time([&] {
                     step.act(reference);
                     Prepare(reference);
                 }));
+                laidUnits.push_back(double(memo_->unitsLaidOut() - laidBefore));
                 if (times.back() > 1000) break;
             }
-            if (!reference) screen = ScreenFloor();
+            if (!reference) {
+                screen = ScreenFloor();
+                shown = ShownUnits();
+                laid = Median(laidUnits);
+            }
             return Median(times);
         };
         const auto paste = [&](const QString& text, bool reference) {
             std::vector<double> times;
+            std::vector<double> laidUnits;
             for (int i = 0; i < hostileRepetitions_; ++i) {
                 QGuiApplication::clipboard()->setText(text);
                 if (reference) {
@@ -398,22 +419,38 @@ public:
                     memo_->setText(QString());
                     Settle();
                     memo_->setFocus();
+                    const std::uint64_t laidBefore = memo_->unitsLaidOut();
                     times.push_back(Time([&] {
                         memo_->paste();
                         Settle();
                     }));
+                    laidUnits.push_back(double(memo_->unitsLaidOut() - laidBefore));
                 }
                 if (times.back() > 1000) break;
             }
-            if (!reference) screen = ScreenFloor();
+            if (!reference) {
+                screen = ScreenFloor();
+                shown = ShownUnits();
+                laid = Median(laidUnits);
+            }
             QGuiApplication::clipboard()->clear();
             return Median(times);
         };
-        const auto row = [&](const char* name, double ms, double proseMs, double screenMs,
-                             double proseScreenMs, double referenceMs) {
-            std::printf("  %-22s %10.3f %10.3f %7.2f %6.2f %10.3f %10.3f %11.3f%s\n", name, ms,
-                        proseMs, proseMs > 0 ? ms / proseMs : 0.0, 3.0, screenMs, proseScreenMs,
-                        referenceMs, proseMs > 0 && ms / proseMs > 3.0 ? "  over" : "");
+        struct Ours {
+            double ms;
+            double screen;
+            double laid;
+            std::size_t shown;
+        };
+        const auto ours = [&](double ms) { return Ours{ms, screen, laid, shown}; };
+        const auto row = [&](const char* name, const Ours& o, const Ours& p, double referenceMs) {
+            std::printf(
+                "  %-22s %10.3f %10.3f %7.2f %6.2f %10.3f %10.3f %6.2f %8.2f %7.0f %7zu %7.0f %7zu "
+                "%11.3f%s\n",
+                name, o.ms, p.ms, p.ms > 0 ? o.ms / p.ms : 0.0, 3.0, o.screen, p.screen,
+                o.screen > 0 ? o.ms / o.screen : 0.0, p.screen > 0 ? p.ms / p.screen : 0.0, o.laid,
+                o.shown, p.laid, p.shown, referenceMs,
+                p.ms > 0 && o.ms / p.ms > 3.0 ? "  over" : "");
             std::fflush(stdout);
         };
 
@@ -422,24 +459,21 @@ public:
         const auto wanted = [&only](const char* name) {
             return only.isEmpty() || only.contains(QLatin1String(name));
         };
-        const double pasted = paste(input, false);
-        const double pastedScreen = screen;
+        const Ours pasted = ours(paste(input, false));
         // Nothing is lost on the way in, nor by a command taken back.
         bool whole = memo_->text() == kept;
         if (!whole) std::printf("  paste lost units\n");
-        const double pastedProse = paste(prose, false);
+        const Ours pastedProse = ours(paste(prose, false));
         if (wanted("Paste")) {
-            row("Paste", pasted, pastedProse, pastedScreen, screen,
-                withReference_ ? paste(input, true) : 0.0);
+            row("Paste", pasted, pastedProse, withReference_ ? paste(input, true) : 0.0);
         }
         for (const Step& step : steps) {
             if (!wanted(step.name)) continue;
-            const double ours = timed(step, false, input);
-            const double oursScreen = screen;
-            const double onProse = timed(step, false, prose);
+            const Ours onText = ours(timed(step, false, input));
+            const Ours onProse = ours(timed(step, false, prose));
             const double reference = withReference_ ? timed(step, true, input) : 0.0;
             DropReference();
-            row(step.name, ours, onProse, oursScreen, screen, reference);
+            row(step.name, onText, onProse, reference);
         }
         for (const char* command : {"Button_Wumble", "Button_Reverse"}) {
             SetBoth(input);
@@ -463,14 +497,7 @@ public:
     // Qt text box pays at least this for a screen it has not shown before.
     [[nodiscard]] double ScreenFloor() const {
         const QSize size = memo_->viewport()->size();
-        std::size_t first = memo_->positionAt(QPoint(0, 0));
-        std::size_t last = memo_->positionAt(QPoint(size.width() - 1, size.height() - 1));
-        std::size_t start = 0;
-        std::size_t end = 0;
-        memo_->visualLineBounds(first, &start, &end);
-        first = start;
-        memo_->visualLineBounds(last, &start, &end);
-        last = std::max(first, end);
+        const auto [first, last] = ShownRange();
         const textmodel::Units units = memo_->model().Substr(first, last - first);
         QString text = QString::fromUtf16(units.data(), qsizetype(units.size()));
         text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
@@ -504,6 +531,24 @@ public:
             }));
         }
         return Median(times);
+    }
+
+    // The units from the start of the first line on screen to the end of
+    // the last.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> ShownRange() const {
+        const QSize size = memo_->viewport()->size();
+        std::size_t first = memo_->positionAt(QPoint(0, 0));
+        std::size_t last = memo_->positionAt(QPoint(size.width() - 1, size.height() - 1));
+        std::size_t start = 0;
+        std::size_t end = 0;
+        memo_->visualLineBounds(first, &start, &end);
+        first = start;
+        memo_->visualLineBounds(last, &start, &end);
+        return {first, std::max(first, end)};
+    }
+    [[nodiscard]] std::size_t ShownUnits() const {
+        const auto [first, last] = ShownRange();
+        return last - first;
     }
 
     // The faces that draw the emoji texts in the text box's font: the first
@@ -665,10 +710,12 @@ private:
                 prepare();
                 Settle();
                 ResetPeak();
+                const std::uint64_t laidBefore = memo_->unitsLaidOut();
                 f.times.push_back(Time([&] {
                     act();
                     Settle();
                 }));
+                f.laid.push_back(double(memo_->unitsLaidOut() - laidBefore));
                 f.peak = std::max(f.peak, Peak());
                 f.floor.push_back(Time([&] {
                     floor();
@@ -684,7 +731,14 @@ private:
             }));
             DropReference();
         }
+        if (!referencePass_) Screen(f);
         return f;
+    }
+
+    // The screen a step left: its units and what Qt alone needs for it.
+    void Screen(Figures& f) const {
+        f.shown = ShownUnits();
+        f.screen = ScreenFloor();
     }
 
     // Ctrl+V of `pasted`, into an empty box or with all of `under` selected.
@@ -710,10 +764,12 @@ private:
             memo_->selectAll();
             Settle();
             ResetPeak();
+            const std::uint64_t laidBefore = memo_->unitsLaidOut();
             f.times.push_back(Time([&] {
                 Key(memo_, Qt::Key_V, Qt::ControlModifier);
                 Settle();
             }));
+            f.laid.push_back(double(memo_->unitsLaidOut() - laidBefore));
             f.peak = std::max(f.peak, Peak());
             f.floor.push_back(Time([&] {
                 const QString read = QGuiApplication::clipboard()->text();
@@ -723,6 +779,7 @@ private:
                 memo_->viewport()->repaint();
             }));
         }
+        if (!referencePass_) Screen(f);
         QGuiApplication::clipboard()->clear();
         return f;
     }
@@ -746,7 +803,9 @@ private:
             ResetPeak();
             // The handler as the button's click runs it, without the button's
             // own repaint as it is pressed, which the text has no part in.
+            const std::uint64_t laidBefore = memo_->unitsLaidOut();
             f.times.push_back(Time([&] { emit Button("Button_Copy")->clicked(); }));
+            f.laid.push_back(double(memo_->unitsLaidOut() - laidBefore));
             f.peak = std::max(f.peak, Peak());
             QGuiApplication::clipboard()->clear();
             f.floor.push_back(Time([&] { QGuiApplication::clipboard()->setText(input); }));
@@ -833,18 +892,23 @@ private:
                          }});
 
         // A negative count: `before` runs once, ahead of the whole series.
-        const auto series = [&](const Step& step, bool reference) {
+        const auto series = [&](const Step& step, bool reference, Figures* laid = nullptr) {
             std::vector<double> times;
             const int count = std::abs(step.count);
             if (step.count < 0) step.before(reference);
             for (int i = 0; i < count; ++i) {
                 if (step.count > 0) step.before(reference);
                 Prepare(reference);
+                const std::uint64_t laidBefore = memo_->unitsLaidOut();
                 times.push_back(Time([&] {
                     step.act(reference);
                     Prepare(reference);
                 }));
+                if (laid != nullptr) {
+                    laid->laid.push_back(double(memo_->unitsLaidOut() - laidBefore));
+                }
             }
+            if (laid != nullptr) Screen(*laid);
             return times;
         };
         std::vector<Figures> figures(steps.size());
@@ -852,7 +916,9 @@ private:
         memo_->setFocus();
         for (std::size_t i = 0; i < steps.size(); ++i) figures[i].floor = series(steps[i], false);
         SetBoth(big);
-        for (std::size_t i = 0; i < steps.size(); ++i) figures[i].times = series(steps[i], false);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            figures[i].times = series(steps[i], false, &figures[i]);
+        }
         if (withReference_) {
             reference_.setPlainText(big);
             for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -868,8 +934,10 @@ private:
     static void Print(const char* step, const Figures& f, double goal) {
         const double median = Median(f.times);
         const double floor = Median(f.floor);
-        std::printf("  %-22s %10.3f %10.3f %7.2f %6.2f %11.3f %8.1f%s\n", step, median, floor,
-                    floor > 0 ? median / floor : 0.0, goal, Median(f.reference), f.peak,
+        std::printf("  %-22s %10.3f %10.3f %7.2f %6.2f %11.3f %8.1f %8.0f %8zu %9.3f %6.2f%s\n",
+                    step, median, floor, floor > 0 ? median / floor : 0.0, goal,
+                    Median(f.reference), f.peak, Median(f.laid), f.shown, f.screen,
+                    f.screen > 0 ? median / f.screen : 0.0,
                     floor > 0 && median / floor > goal ? "  over" : "");
         std::fflush(stdout);
     }

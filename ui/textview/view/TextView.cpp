@@ -907,6 +907,8 @@ void TextView::ensureCursorVisible() { d_->ensureVisible(d_->selection.position)
 std::size_t TextView::historySteps() const { return d_->model.HistorySteps(); }
 std::size_t TextView::historyUnits() const { return d_->model.HistoryUnits(); }
 
+std::uint64_t TextView::unitsLaidOut() const { return d_->layouts.unitsLaidOut(); }
+
 void TextView::clearHistory() { d_->model.ClearHistory(); }
 
 bool TextView::event(QEvent* event) {

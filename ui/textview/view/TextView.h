@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "model/TextModel.h"
@@ -84,6 +85,9 @@ public:
 
     [[nodiscard]] std::size_t historySteps() const;
     [[nodiscard]] std::size_t historyUnits() const;
+    // Units handed to QTextLayout so far, for benchmarks: what a step laid
+    // out, set against what it shows.
+    [[nodiscard]] std::uint64_t unitsLaidOut() const;
     // Forgets every undo and redo step, as a text newly opened has none.
     void clearHistory();
 
