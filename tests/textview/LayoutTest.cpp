@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
@@ -145,6 +148,8 @@ private slots:
     void farJumpPairsFlags();
     void layoutTextShowsUnitsOneForOne_data();
     void layoutTextShowsUnitsOneForOne();
+    void emojiInTheColourFace_data();
+    void emojiInTheColourFace();
     void editsKeepExactBreaks_data();
     void editsKeepExactBreaks();
     void linesAddedOrJoined_data();
@@ -355,6 +360,67 @@ void LayoutTest::layoutTextShowsUnitsOneForOne() {
     // A stretch from the middle, with the context before it, shows the same.
     if (units.size() > 40) {
         QCOMPARE(LayoutText(units, 33, units.size() - 33, 33), shown.mid(33));
+    }
+}
+
+void LayoutTest::emojiInTheColourFace_data() {
+    QTest::addColumn<QString>("cluster");
+    QTest::addColumn<bool>("colour");
+    QTest::newRow("thumb with a skin tone") << u"\U0001F44D\U0001F3FD"_s << true;
+    QTest::newRow("family") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s << true;
+    QTest::newRow("flag") << u"\U0001F1E9\U0001F1EA"_s << true;
+    QTest::newRow("keycap") << u"1\uFE0F\u20E3"_s << true;
+    QTest::newRow("heart asked for as emoji") << u"\u2764\uFE0F"_s << true;
+    QTest::newRow("face") << u"\U0001F600"_s << true;
+    QTest::newRow("copyright sign") << u"\u00A9"_s << false;
+    QTest::newRow("heart asked for as text") << u"\u2764\uFE0E"_s << false;
+}
+
+// A cluster shown as emoji is drawn by the desktop's colour face as that
+// face alone draws it: one glyph where the face has the ligature, not a base
+// from one face and its skin tone or variation selector from another. The
+// letters around it, and characters asked for as text, are not.
+void LayoutTest::emojiInTheColourFace() {
+    QFETCH(QString, cluster);
+    QFETCH(bool, colour);
+    const QString face = QFontInfo(QFont(u"emoji"_s)).family();
+    if (!QRawFont::fromFont(QFont(face)).supportsCharacter(0x1F600U)) {
+        QSKIP("no colour emoji face is installed (Debian: fonts-noto-color-emoji)");
+    }
+    // The face alone, with no fallback.
+    QFont alone(face);
+    alone.setPixelSize(TextFont().pixelSize());
+    alone.setStyleStrategy(QFont::NoFontMerging);
+    QTextLayout reference(cluster, alone);
+    reference.beginLayout();
+    reference.createLine();
+    reference.endLayout();
+    QCOMPARE(reference.glyphRuns().size(), 1);
+    const QList<quint32> expected = reference.glyphRuns().first().glyphIndexes();
+
+    const textmodel::Units units = ToUnits(u"x"_s + cluster + u"x"_s);
+    QTextLayout layout(LayoutText(units, 0, units.size(), 0));
+    LayoutStyle style;
+    style.font = TextFont();
+    style.width = 1000;
+    LayOutText(layout, style, Qt::LeftToRight);
+    QList<quint32> inColour;
+    int colourRuns = 0;
+    int elsewhere = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        if (run.rawFont().familyName() == face) {
+            inColour += run.glyphIndexes();
+            ++colourRuns;
+        } else {
+            elsewhere += static_cast<int>(run.glyphIndexes().size());
+        }
+    }
+    if (colour) {
+        QCOMPARE(colourRuns, 1);
+        QCOMPARE(inColour, expected);
+        QCOMPARE(elsewhere, 2);
+    } else {
+        QVERIFY2(inColour.isEmpty(), qPrintable(face));
     }
 }
 

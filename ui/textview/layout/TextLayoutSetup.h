@@ -37,12 +37,16 @@ struct LayoutStyle {
 //   no font, and Qt looks for one through every fallback font each time it
 //   lays one out (about 5 us apiece with a desktop's fonts): the layout gets
 //   U+FFFD, the replacement character, which shows that something is there.
-[[nodiscard]] QString LayoutText(std::u16string_view context, std::size_t first,
-                                 std::size_t count, std::size_t lineOffset);
+[[nodiscard]] QString LayoutText(std::u16string_view context, std::size_t first, std::size_t count,
+                                 std::size_t lineOffset);
 
 // Sets up a layout that holds its text (and any preedit and formats) for a
 // paragraph of `direction`, and lays it out in lines of the style's width
-// and height; `eachLine` sees every line as it is made. A line is also cut
+// and height; `eachLine` sees every line as it is made. A grapheme cluster
+// shown as emoji (engine::EmojiClusters) is laid out in the desktop's emoji
+// face alone, where that face has all of its characters; the rest of the
+// text, characters asked for as text included, takes the style's font and
+// Qt's fallback faces. A line is also cut
 // at kLongestLine units, which only a run of characters that take no width
 // (marks, joiners, format controls) reaches: such a run would otherwise be
 // one line however long it is.
