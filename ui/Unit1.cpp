@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QButtonGroup>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -120,6 +121,41 @@ private:
     QWidget* window_;
 };
 
+// Of an exclusive group, Tab stops at one button: the toolkit moves that stop
+// to whichever button takes the focus, and before any has had it every button
+// of the group is a stop. So with "Random Case" checked, Tab went to "Upper
+// Case", the first of its group in the tab order, and from then on "Random
+// Case" was a stop no more. Whenever the focus is outside the group, the stop
+// is the checked button; inside it, the toolkit's rule holds, so that Tab
+// leaves the group from any of its buttons.
+class CheckedButtonIsTheTabStop final : public QObject {
+public:
+    explicit CheckedButtonIsTheTabStop(QButtonGroup* group) : QObject(group), group_(group) {
+        for (QAbstractButton* button : group_->buttons()) button->installEventFilter(this);
+        connect(group_, &QButtonGroup::buttonToggled, this, &CheckedButtonIsTheTabStop::Apply);
+        Apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) Apply();
+        return false;
+    }
+
+private:
+    void Apply() {
+        const QAbstractButton* checked = group_->checkedButton();
+        if (checked == nullptr) return;
+        for (QAbstractButton* button : group_->buttons()) {
+            const Qt::FocusPolicy policy = button->focusPolicy();
+            button->setFocusPolicy(button == checked ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                     : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+        }
+    }
+
+    QButtonGroup* group_;
+};
+
 }  // namespace
 
 // Outside any namespace: the macro declares the registration function in the
@@ -142,6 +178,9 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     // Connected only now, so that the designed slider values set while the
     // window was built raise no change events.
     ConnectHandlers();
+    for (QButtonGroup* group : {WumbleOptions, ChangeType, ChangeStart}) {
+        new CheckedButtonIsTheTabStop(group);
+    }
     ShareHistoryKeys();
     CentreOnScreen();
     FormCreate();

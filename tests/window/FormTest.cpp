@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -147,6 +148,8 @@ private slots:
     void readableInLightAndDark_data();
     void readableInLightAndDark();
     void tabOrder();
+    void tabStopsAtCheckedButtons_data();
+    void tabStopsAtCheckedButtons();
     void hints_data();
     void hints();
     void defaults();
@@ -164,6 +167,7 @@ private:
     [[nodiscard]] QString Text() const { return Child<TextView>(u"Memo_Text"_s)->text(); }
     void SetText(const QString& text) const { Child<TextView>(u"Memo_Text"_s)->setText(text); }
     void Click(const QString& name) { QTest::mouseClick(Child(name), Qt::LeftButton); }
+    QStringList TabStops(bool forward);
 };
 
 void FormTest::initTestCase() {
@@ -881,10 +885,86 @@ void FormTest::tabOrder() {
     QStringList chain;
     QWidget* widget = Child(expected.first());
     do {
-        if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
+        if (widget->focusPolicy() != Qt::NoFocus) chain << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != Child(expected.first()) && chain.size() < 100);
     QCOMPARE(chain, expected);
+}
+
+// Tab from Wumble to the text box, and Shift+Tab back, stop at the checked
+// button of each group of radio buttons, whichever it is and however it came
+// to be checked, and at no other button of the group. The script's lines:
+// "choose ..." sets options from code, as assistive technology may; "click
+// X" clicks a control, which also gives it the focus; any other line names
+// the stops of Tab in order, without the kind of control.
+void FormTest::tabStopsAtCheckedButtons_data() {
+    QTest::addColumn<QStringList>("script");
+
+    const QString randomStops =
+        u"Wumble Copy Alpha Random Exit Unwumble Bias ResetBias Reverse "
+        u"PreventRepeats LimitCase MaxSameCase Text"_s;
+    QTest::newRow("at the start") << QStringList{randomStops};
+    QTest::newRow("Alternating, Random Case")
+        << QStringList{u"choose Alpha Regular StartRandom"_s,
+                       u"Wumble Copy Alpha Regular Exit Unwumble Reverse StartRandom Text"_s};
+    QTest::newRow("Alternating, Lower Case, Numbers Only")
+        << QStringList{u"choose Numeric Regular StartLow"_s,
+                       u"Wumble Copy Numeric Regular StartLow Exit Unwumble Reverse Text"_s};
+    QTest::newRow("checked with the mouse")
+        << QStringList{u"click RadioButton_AlphaNumeric"_s,
+                       u"click RadioButton_Regular"_s,
+                       u"click RadioButton_StartUp"_s,
+                       u"Wumble Copy AlphaNumeric Regular StartUp Exit Unwumble Reverse Text"_s,
+                       u"click RadioButton_Random"_s,
+                       u"Wumble Copy AlphaNumeric Random Exit Unwumble Bias ResetBias Reverse "
+                       u"PreventRepeats LimitCase MaxSameCase Text"_s};
+    // Another button of the group had the stop and the focus before.
+    QTest::newRow("checked from code after a visit")
+        << QStringList{u"choose Alpha Regular StartUp"_s,
+                       u"Wumble Copy Alpha Regular StartUp Exit Unwumble Reverse Text"_s,
+                       u"choose Numeric Regular StartRandom"_s,
+                       u"Wumble Copy Numeric Regular Exit Unwumble Reverse StartRandom Text"_s,
+                       u"choose Numeric Random StartRandom limit"_s,
+                       u"Wumble Copy Numeric Random Exit Unwumble Bias ResetBias Reverse "
+                       u"PreventRepeats RampChange LimitCase MaxSameCase Text"_s};
+}
+
+void FormTest::tabStopsAtCheckedButtons() {
+    QFETCH(QStringList, script);
+    QVERIFY(ShowAndActivate());
+    for (const QString& line : script) {
+        if (line.startsWith(u"choose "_s)) {
+            Choose(line.mid(7));
+        } else if (line.startsWith(u"click "_s)) {
+            Click(line.mid(6));
+        } else {
+            const QStringList stops = line.split(u' ');
+            QCOMPARE(TabStops(true), stops);
+            QStringList back = stops;
+            std::reverse(back.begin(), back.end());
+            QCOMPARE(TabStops(false), back);
+        }
+    }
+}
+
+// The focus's stops from Wumble to the text box with Tab, or back with
+// Shift+Tab, by the controls' names without their kind.
+QStringList FormTest::TabStops(bool forward) {
+    QWidget* from = Child(forward ? u"Button_Wumble"_s : u"Memo_Text"_s);
+    QWidget* to = Child(forward ? u"Memo_Text"_s : u"Button_Wumble"_s);
+    from->setFocus();
+    QStringList stops;
+    for (QWidget* at = QApplication::focusWidget(); at != nullptr && stops.size() < 40;
+         at = QApplication::focusWidget()) {
+        stops << at->objectName().section(u'_', 1);
+        if (at == to) break;
+        if (forward) {
+            QTest::keyClick(at, Qt::Key_Tab);
+        } else {
+            QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+    }
+    return stops;
 }
 
 void FormTest::hints_data() {
