@@ -181,7 +181,7 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     for (QButtonGroup* group : {WumbleOptions, ChangeType, ChangeStart}) {
         new CheckedButtonIsTheTabStop(group);
     }
-    ShareHistoryKeys();
+    ShareTextBoxKeys();
     CentreOnScreen();
     FormCreate();
 }
@@ -374,8 +374,10 @@ void TForm1::FitHeadingToPalette() {
 
 // Right after a command the focus is on its button, and taking the command
 // back is what a user may want next: the history keys reach the text box from
-// anywhere in the window. In the text box itself they are the box's own.
-void TForm1::ShareHistoryKeys() {
+// anywhere in the window. So does pasting, a new user's first step, for which
+// the focus (on Wumble at the start) moves to the text box; the text goes
+// where the box's caret is. In the text box itself the keys are the box's own.
+void TForm1::ShareTextBoxKeys() {
     const auto chords = [](QKeySequence::StandardKey key,
                            std::initializer_list<QKeySequence> also) {
         QList<QKeySequence> list = QKeySequence::keyBindings(key);
@@ -391,7 +393,13 @@ void TForm1::ShareHistoryKeys() {
     redo->setShortcuts(chords(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
                                                    QKeySequence(Qt::CTRL | Qt::Key_Y)}));
     connect(redo, &QAction::triggered, Memo_Text, &TextView::redo);
-    addActions({undo, redo});
+    auto* paste = new QAction(this);
+    paste->setShortcuts(chords(QKeySequence::Paste, {QKeySequence(Qt::SHIFT | Qt::Key_Insert)}));
+    connect(paste, &QAction::triggered, this, [this] {
+        Memo_Text->setFocus(Qt::ShortcutFocusReason);
+        Memo_Text->paste();
+    });
+    addActions({undo, redo, paste});
 }
 
 void TForm1::FormCreate() {

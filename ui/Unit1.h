@@ -45,7 +45,7 @@ private:
     void ConnectHandlers();
     void CentreOnScreen();
     void FitHeadingToPalette();
-    void ShareHistoryKeys();
+    void ShareTextBoxKeys();
     [[nodiscard]] engine::CaseChangeOptions ReadOptions() const;
 
     engine::RandomSource& random_;

@@ -138,6 +138,8 @@ private slots:
     void viewStaysAfterCommand();
     void historyKeysFromAnywhere_data();
     void historyKeysFromAnywhere();
+    void pasteFromAnywhere_data();
+    void pasteFromAnywhere();
     void longTextShowsWaitCursor_data();
     void longTextShowsWaitCursor();
 
@@ -652,6 +654,52 @@ void FormTest::historyKeysFromAnywhere() {
     QTest::keyClick(focused, redo.key(), redo.keyboardModifiers());  // nothing more to redo
     QCOMPARE(Text(), u"SoMe wOrDs"_s);
     QVERIFY(focused->hasFocus());
+}
+
+void FormTest::pasteFromAnywhere_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeyCombination>("chord");
+    QTest::addColumn<int>("anchor");  // of the text box's selection before
+    QTest::addColumn<QString>("pasted");
+
+    const QKeyCombination ctrlV = Qt::ControlModifier | Qt::Key_V;
+    const QKeyCombination shiftInsert = Qt::ShiftModifier | Qt::Key_Insert;
+    QTest::newRow("Wumble's button, Ctrl+V") << u"Button_Wumble"_s << ctrlV << 3 << u"ab XYcd"_s;
+    QTest::newRow("Wumble's button, Shift+Insert")
+        << u"Button_Wumble"_s << shiftInsert << 3 << u"ab XYcd"_s;
+    QTest::newRow("a radio button") << u"RadioButton_Numeric"_s << ctrlV << 3 << u"ab XYcd"_s;
+    QTest::newRow("a check box") << u"CheckBox_PreventRepeats"_s << shiftInsert << 3
+                                 << u"ab XYcd"_s;
+    QTest::newRow("the bias slider") << u"TrackBar_Bias"_s << ctrlV << 3 << u"ab XYcd"_s;
+    QTest::newRow("over the box's selection") << u"Button_Copy"_s << ctrlV << 0 << u"XYcd"_s;
+    QTest::newRow("the text box itself, once") << u"Memo_Text"_s << ctrlV << 3 << u"ab XYcd"_s;
+}
+
+// A new user's first Ctrl+V comes with the focus on Wumble: the paste goes
+// to the text box wherever the focus is, where the box's caret is, and the
+// focus goes with it.
+void FormTest::pasteFromAnywhere() {
+    QFETCH(QString, focus);
+    QFETCH(QKeyCombination, chord);
+    QFETCH(int, anchor);
+    QFETCH(QString, pasted);
+    QVERIFY(ShowAndActivate());
+    auto* memo = Child<TextView>(u"Memo_Text"_s);
+    SetText(u"ab cd"_s);
+    memo->setSelection(std::size_t(anchor), 3);
+    QApplication::clipboard()->setText(u"XY"_s);
+    const auto clear = qScopeGuard([] { QApplication::clipboard()->clear(); });
+    QWidget* focused = Child(focus);
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+
+    QTest::keyClick(focused, chord.key(), chord.keyboardModifiers());
+
+    QCOMPARE(Text(), pasted);
+    QVERIFY(memo->hasFocus());
+    QCOMPARE(memo->cursorPosition(), std::size_t(pasted.indexOf(u"cd"_s)));
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Text(), u"ab cd"_s);
 }
 
 void FormTest::longTextShowsWaitCursor_data() {
