@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -351,6 +352,23 @@ bool TForm1::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) FormActivate();
     if (event->type() == QEvent::PaletteChange) FitHeadingToPalette();
     return QWidget::event(event);
+}
+
+// Space presses the focused push button, as the toolkit has it; Enter and
+// Return press it too, as on Windows and GNOME. A push button lets them pass
+// up to the window, there being no dialog around it, so they press the
+// focused button only: the window has no default button. A key held down
+// presses it once, as Space does.
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (enter && button != nullptr && button->isEnabled() &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) button->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // The heading's fixed black is its designed look, and stays on a light

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "DoubleClickRadioButton.h"
 #include "FloatSlider.h"
@@ -140,6 +142,8 @@ private slots:
     void historyKeysFromAnywhere();
     void pasteFromAnywhere_data();
     void pasteFromAnywhere();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void longTextShowsWaitCursor_data();
     void longTextShowsWaitCursor();
 
@@ -700,6 +704,60 @@ void FormTest::pasteFromAnywhere() {
     QCOMPARE(memo->cursorPosition(), std::size_t(pasted.indexOf(u"cd"_s)));
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Text(), u"ab cd"_s);
+}
+
+void FormTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("pressed");  // the one button clicked, or none
+
+    const QKeyCombination returnKey(Qt::Key_Return);
+    const QKeyCombination enterKey = Qt::KeypadModifier | Qt::Key_Enter;
+    for (const QString& button : {u"Button_Wumble"_s, u"Button_Unwumble"_s, u"Button_Reverse"_s,
+                                  u"Button_Copy"_s, u"Button_ResetBias"_s, u"Button_Exit"_s}) {
+        QTest::addRow("%s, Return", qPrintable(button)) << button << returnKey << button;
+        QTest::addRow("%s, Enter", qPrintable(button)) << button << enterKey << button;
+    }
+    QTest::newRow("with Ctrl") << u"Button_Wumble"_s << (Qt::ControlModifier | Qt::Key_Return)
+                               << u""_s;
+    QTest::newRow("a radio button") << u"RadioButton_Regular"_s << returnKey << u""_s;
+    QTest::newRow("a check box") << u"CheckBox_LimitCase"_s << enterKey << u""_s;
+    QTest::newRow("the text box") << u"Memo_Text"_s << returnKey << u""_s;
+}
+
+// Enter and Return press the focused push button, as Space does, once
+// however long the key is held; on any other control they press no button:
+// the window has no default button.
+void FormTest::enterPressesTheFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, pressed);
+    QVERIFY(ShowAndActivate());
+    Choose(u"Alpha Random"_s);
+    const QStringList buttons = {u"Button_Wumble"_s, u"Button_Unwumble"_s,  u"Button_Reverse"_s,
+                                 u"Button_Copy"_s,   u"Button_ResetBias"_s, u"Button_Exit"_s};
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (const QString& name : buttons) {
+        clicks.push_back(
+            std::make_unique<QSignalSpy>(Child<QPushButton>(name), &QPushButton::clicked));
+    }
+    QWidget* focused = Child(focus);
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+
+    QTest::keyClick(focused, key.key(), key.keyboardModifiers());
+    // The key held down: the system repeats the press.
+    QKeyEvent repeated(QEvent::KeyPress, key.key(), key.keyboardModifiers(), QString(), true);
+    if (!pressed.isEmpty()) QApplication::sendEvent(focused, &repeated);
+
+    QStringList clicked;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        for (int n = 0; n < clicks[std::size_t(i)]->count(); ++n) clicked << buttons[i];
+    }
+    QCOMPARE(clicked, pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    QVERIFY(Child<QAbstractButton>(u"RadioButton_Random"_s)->isChecked());
+    QVERIFY(!Child<QAbstractButton>(u"CheckBox_LimitCase"_s)->isChecked());
+    if (focus == u"Memo_Text"_s) QCOMPARE(Text(), u"\r\n"_s);
 }
 
 void FormTest::longTextShowsWaitCursor_data() {
