@@ -19,11 +19,18 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   list(APPEND zudezarevod_mingw_dlls ${path})
 endforeach()
 
-# The same files beside the programs of the build, for the tests.
+# The same files beside the programs of the build, for the tests, which need
+# QtTest too.
 set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set(zudezarevod_test_dlls)
+if(BUILD_TESTING)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  set(zudezarevod_test_dlls $<TARGET_FILE:Qt6::Test>)
+endif()
 add_custom_target(zudezarevod_windows_runtime ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/platforms ${bin}/styles
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${zudezarevod_qt_dlls} ${zudezarevod_mingw_dlls} ${bin}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${zudezarevod_qt_dlls} ${zudezarevod_test_dlls}
+          ${zudezarevod_mingw_dlls} ${bin}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${zudezarevod_platform_plugin} ${bin}/platforms
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${zudezarevod_style_plugin} ${bin}/styles
   VERBATIM)

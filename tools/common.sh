@@ -18,7 +18,7 @@ ZUDEZAREVOD_TEST_PACKAGES=(
 ZUDEZAREVOD_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   debian-archive-keyring dpkg-dev xz-utils libgtest-dev nsis pev
-  wine wine64 fonts-wine xvfb xauth xdotool x11-utils
+  wine wine64 fonts-wine xvfb xauth xdotool x11-utils openbox
 )
 
 ensure_packages() {

@@ -28,6 +28,8 @@ echo "Zip:             $PWD/build/windows/$name.zip"
 echo "Installer:       $PWD/build/windows/$name.exe"
 
 if [ "${1:-}" = "--test" ]; then
-  # One virtual screen for every test, large enough for the window at 192 DPI.
-  xvfb-run -a -s "-screen 0 2560x1600x24" ctest --preset windows
+  # One virtual screen for every test, large enough for the window at 192 DPI,
+  # with a window manager on it.
+  xvfb-run -a -s "-screen 0 2560x1600x24" \
+    sh tests/windows/with_window_manager.sh ctest --preset windows
 fi

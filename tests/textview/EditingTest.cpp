@@ -216,8 +216,10 @@ void EditingTest::keys_data() {
     QTest::newRow("B: Ctrl+Right over a long word")
         << u"|"_s + word << u"Ctrl+Right"_s << word + u"|"_s;
     QTest::newRow("B: Ctrl+Delete takes a long word") << u"|"_s + word << u"Ctrl+Del"_s << u"|"_s;
+    // The same letters on both lines, so that the place aimed at is the same
+    // in every font.
     QTest::newRow("C: Up after Ctrl+A aims at the caret")
-        << u"|ab\r\nef"_s << u"Down Ctrl+A Shift+Up"_s << u"^ab|\r\nef"_s;
+        << u"|ab\r\nab"_s << u"Down Ctrl+A Shift+Up"_s << u"^ab|\r\nab"_s;
     QTest::newRow("C: Up after Ctrl+X aims at the caret")
         << u"12345\r\nxy\r\nabcdef|"_s << u"Shift+Up Ctrl+X Up"_s << u"12|345\r\nxy"_s;
     QTest::newRow("D: Shift+Up on the first line") << u"b|"_s << u"Shift+Up"_s << u"|b^"_s;

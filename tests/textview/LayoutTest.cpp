@@ -642,7 +642,8 @@ void LayoutTest::heightMapMatchesPlainSums() {
             }
             case 1: {
                 const std::size_t count =
-                    std::min(plain.size() - at, random() % 3 == 0 ? random() % 3000 : random() % 4);
+                    std::min<std::size_t>(plain.size() - at,
+                                           random() % 3 == 0 ? random() % 3000 : random() % 4);
                 map.erase(at, count);
                 plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(at),
                             plain.begin() + static_cast<std::ptrdiff_t>(at + count));

@@ -22,6 +22,10 @@ if [ ! -f "$prefix/.zudezarevod-ready" ]; then
             rm -rf "$prefix"
             WINEARCH=win64 wineboot --init >/dev/null 2>&1
             wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
+            # A crash ends the program, as on a machine with no debugger set
+            # up, instead of starting Wine's debugger, which may wait.
+            wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+                /v Debugger /f >/dev/null 2>&1
             if [ -n "${ZUDEZAREVOD_WINE_DPI:-}" ]; then
                 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
                     /d "$ZUDEZAREVOD_WINE_DPI" /f >/dev/null 2>&1

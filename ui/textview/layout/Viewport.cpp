@@ -14,6 +14,32 @@ int ToInt(std::int64_t n) {
     return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
 }
 
+// The place in a laid-out line nearest to x. Qt's own search can land far
+// off when a line mixes faces, as combining marks that fell back to another
+// face do with Windows' fonts (a click on the "t" of "e\u0301te\u0301 x" went
+// to the end of the line): its answer is kept when no neighbouring place lies
+// nearer to x, and otherwise the nearest place of the line is looked for.
+int NearestCursor(const QTextLine& line, qreal x) {
+    const int at = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    const int first = line.textStart();
+    const int last = first + line.textLength();
+    const auto off = [&line, x](int place) { return std::abs(line.cursorToX(place) - x); };
+    const qreal distance = off(at);
+    if ((at <= first || off(at - 1) >= distance) && (at >= last || off(at + 1) >= distance)) {
+        return at;
+    }
+    int best = at;
+    qreal bestDistance = distance;
+    for (int place = first; place <= last; ++place) {
+        const qreal d = off(place);
+        if (d < bestDistance) {
+            best = place;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 Viewport::Viewport(const textmodel::TextModel& model, ParagraphLayouts& layouts)
@@ -190,7 +216,7 @@ std::size_t Viewport::hitTest(QPoint point) {
     }
     const ParagraphLayouts::Laid laid = layouts_.laid(line);
     if (!laid.layout) return absolute(line, line.start);
-    const int at = laid.line().xToCursor(point.x() - kMargin, QTextLine::CursorBetweenCharacters);
+    const int at = NearestCursor(laid.line(), point.x() - kMargin);
     const std::int64_t offset =
         std::clamp<std::int64_t>(at + laid.layoutStart, static_cast<std::int64_t>(line.start),
                                  static_cast<std::int64_t>(line.end));
@@ -271,7 +297,7 @@ std::optional<std::size_t> Viewport::lineMove(std::size_t from, std::int64_t lin
     if (moved == 0) return std::nullopt;
     const ParagraphLayouts::Laid laid = layouts_.laid(line);
     if (!laid.layout) return absolute(line, line.start);
-    const int at = laid.line().xToCursor(*x, QTextLine::CursorBetweenCharacters);
+    const int at = NearestCursor(laid.line(), *x);
     const std::int64_t offset =
         std::clamp<std::int64_t>(at + laid.layoutStart, static_cast<std::int64_t>(line.start),
                                  static_cast<std::int64_t>(line.end));
