@@ -775,6 +775,9 @@ void TextViewAccessibleTest::viewReportsChangesWhileActive() {
             "the offscreen platform never turns accessibility on; see "
             "accessibility.textview-events");
     }
+    if (QGuiApplication::platformName() == u"windows"_s) {
+        QSKIP("Windows turns accessibility on when a UI Automation client asks, and none runs here");
+    }
     // The bridge turns it on once it has found the accessibility bus.
     QVERIFY2(QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000),
              "accessibility did not turn on");

@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <algorithm>
@@ -27,6 +29,20 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Where a person clicks a control: a radio button or a check box on its
+// indicator, which every style counts as the button (the blank space after a
+// short text does not, and how much of the middle is text depends on the font).
+QPoint ClickPoint(QWidget* control) {
+    const bool radio = qobject_cast<QRadioButton*>(control) != nullptr;
+    if (!radio && qobject_cast<QCheckBox*>(control) == nullptr) return control->rect().center();
+    QStyleOptionButton option;
+    option.initFrom(control);
+    return control->style()
+        ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                         &option, control)
+        .center();
+}
 
 // Hands out scripted draws and writes every draw into a log: "I" for
 // NextInt(100), "I<n>" for any other n, "R" for NextReal. From the log a test
@@ -172,7 +188,7 @@ private:
     void Choose(const QString& options);
     [[nodiscard]] QString Text() const { return Child<TextView>(u"Memo_Text"_s)->text(); }
     void SetText(const QString& text) const { Child<TextView>(u"Memo_Text"_s)->setText(text); }
-    void Click(const QString& name) { QTest::mouseClick(Child(name), Qt::LeftButton); }
+    void Click(const QString& name) { QTest::mouseClick(Child(name), Qt::LeftButton, {}, ClickPoint(Child(name))); }
     QStringList TabStops(bool forward);
 };
 
@@ -190,7 +206,7 @@ void FormTest::Act(const QString& action) {
     const QStringList words = action.split(u' ');
     QWidget* control = Child(words.at(1));
     if (words[0] == u"click") {
-        QTest::mouseClick(control, Qt::LeftButton);
+        QTest::mouseClick(control, Qt::LeftButton, {}, ClickPoint(control));
     } else if (words[0] == u"dclick") {
         QTest::mouseDClick(control, Qt::LeftButton);
     } else if (words[0] == u"key") {

@@ -107,14 +107,6 @@ ParagraphLayouts::~ParagraphLayouts() = default;
 
 void ParagraphLayouts::setFont(const QFont& font) {
     style_.font = font;
-#ifdef Q_OS_WIN
-    // Qt's GDI font engine reads a face's outline metrics without asking
-    // whether it has any, and a face of colour bitmaps has none (Noto Color
-    // Emoji, as Wine offers it from the Linux side): the first emoji that fell
-    // back to it crashed the program. This hinting asks for DirectWrite, which
-    // takes such faces and draws them in colour.
-    style_.font.setHintingPreference(QFont::PreferVerticalHinting);
-#endif
     unitsPerLineSeen_ = 0;
     estimateMetrics();
     reset();
