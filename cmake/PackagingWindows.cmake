@@ -56,6 +56,10 @@ set(CPACK_STRIP_FILES ON)
 # entry with name, version and publisher in the list of installed programs,
 # and an uninstaller; /S installs and uninstalls without a question.
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit installer for a 64-bit program: it writes to the 64-bit registry
+# and runs where 32-bit programs cannot (a Windows without WOW64, or Wine
+# without its 32-bit half).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_PACKAGE_NAME "zudezarevod")
 set(CPACK_NSIS_DISPLAY_NAME "zudezarevod")
 set(CPACK_PACKAGE_EXECUTABLES "zudezarevod;zudezarevod")

@@ -71,5 +71,5 @@ run 'C:\Program Files\zudezarevod\Uninstall.exe' /S || fail "the silent uninstal
 wineserver --wait
 [ ! -e "$folder" ] || fail "uninstalled, yet Program Files/zudezarevod holds: $(ls -R "$folder")"
 [ -z "$(shortcut)" ] || fail "uninstalled, yet the Start-menu shortcut stays: $(shortcut)"
-[ -z "$(entry)" ] || fail "uninstalled, yet the installed programs' entry stays"
+! run reg query "$key" >/dev/null 2>&1 || fail "uninstalled, yet the installed programs' entry stays: $(entry)"
 echo "uninstalled: the folder, the shortcut and the entry are gone"

@@ -11,26 +11,19 @@
 
 namespace {
 
+// A place this close to what is laid out is reached by laying out what lies
+// between; farther, by a stretch laid out around it.
+constexpr std::size_t kNearUnits = 3 * ParagraphLayouts::kChunk;
+constexpr std::int64_t kNearLines = 160;
 // How far back from a place a stretch looks for a space to start at.
 constexpr std::size_t kScan = 1024;
 // A stretch that does not start where a line starts is out of step with
 // the paragraph's lines for its first few lines: greedy wrapping from two
-// places comes together after a line or two, and then stays together. Lines
+// places comes together after a few lines, and then stays together. Lines
 // are taken from where two such layouts agree, or failing that from this
 // far into the stretch, and never its first two.
 constexpr std::size_t kDropped = 2;
 constexpr std::size_t kSettle = 1536;
-// Lines a stretch starts before the place wanted, for those it drops; the
-// lines the second layout is laid out by at a time; and how far it goes
-// to find agreement: far, unless the last few stretches found none that
-// far (short words of much the same length, where nothing but laying out
-// from the paragraph's start tells the lines, and a stretch's lines are
-// estimates however far the second layout goes).
-constexpr std::size_t kSettleLines = 5;
-constexpr std::size_t kCheckLines = 4;
-constexpr std::size_t kCheckFar = 24;
-constexpr std::size_t kCheckNear = 4;
-constexpr int kFailuresToCheckNear = 2;
 // What is laid out past a place to see whether a line starts there.
 constexpr std::size_t kLookPast = 256;
 constexpr std::size_t kDirectionScan = 4096;
@@ -107,15 +100,12 @@ ParagraphLayouts::~ParagraphLayouts() = default;
 
 void ParagraphLayouts::setFont(const QFont& font) {
     style_.font = font;
-    unitsPerLineSeen_ = 0;
     estimateMetrics();
     reset();
 }
 
 void ParagraphLayouts::setWidth(qreal width) {
     if (width == style_.width) return;
-    unitsPerLineSeen_ = static_cast<std::size_t>(static_cast<double>(unitsPerLineSeen_) * width /
-                                                 std::max<qreal>(1, style_.width));
     style_.width = width;
     estimateMetrics();
     reset();
@@ -123,8 +113,6 @@ void ParagraphLayouts::setWidth(qreal width) {
 
 void ParagraphLayouts::setWidthEstimatingLater(qreal width) {
     if (width == style_.width) return;
-    unitsPerLineSeen_ = static_cast<std::size_t>(static_cast<double>(unitsPerLineSeen_) * width /
-                                                 std::max<qreal>(1, style_.width));
     style_.width = width;
     estimateMetrics();
     paras_.clear();
@@ -147,23 +135,6 @@ void ParagraphLayouts::setTabStopDistance(qreal distance) {
     if (distance == style_.tabStop) return;
     style_.tabStop = distance;
     reset();
-}
-
-void ParagraphLayouts::setScreenLines(int lines) { screenLines_ = std::max(1, lines); }
-
-std::size_t ParagraphLayouts::lineUnits() const {
-    return unitsPerLineSeen_ > 0 ? unitsPerLineSeen_ : unitsPerLine_;
-}
-
-std::size_t ParagraphLayouts::settleMargin() const {
-    return std::max(kSettleLines * lineUnits(), settleUnits_);
-}
-
-std::size_t ParagraphLayouts::screenUnits() const {
-    // A few lines more than the screen: a stretch's last line is not taken
-    // (its end may have cut it), nor its first few when they settle.
-    return std::clamp<std::size_t>(static_cast<std::size_t>(screenLines_ + 3) * lineUnits(),
-                                   2 * kLookPast, 4 * kChunk);
 }
 
 void ParagraphLayouts::estimateMetrics() {
@@ -283,11 +254,6 @@ ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p
         piece.starts.push_back(from + static_cast<std::size_t>(line.textStart()));
     });
     if (piece.starts.empty()) piece.starts.push_back(from);
-    if (piece.starts.size() >= 4) {
-        // The whole lines' units; the last line may have been cut short.
-        unitsPerLineSeen_ = std::max<std::size_t>(
-            1, (piece.starts.back() - piece.starts.front()) / (piece.starts.size() - 1));
-    }
     unitsLaidOut_ += count;
     ++liveLayouts_;
     liveUnits_ += count;
@@ -331,8 +297,7 @@ ParagraphLayouts::Line ParagraphLayouts::make(std::size_t para, const Para& p, s
     return line;
 }
 
-ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t offset,
-                                                Toward toward) {
+ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t offset) {
     maybeTrim();
     Para& p = ensure(para);
     const std::size_t length = paraLength(para);
@@ -342,7 +307,7 @@ ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t of
             p.chunks[found->first].used = frame_;
             return make(para, p, found->first, found->second, length);
         }
-        cover(para, p, offset, length, std::nullopt, toward);
+        cover(para, p, offset, length, std::nullopt);
         storeHeight(para, p, length);
     }
     // Not reached unless the stretches never meet: lay out the paragraph
@@ -385,16 +350,15 @@ ParagraphLayouts::Line ParagraphLayouts::lineNumbered(std::size_t para, std::int
             lo = c.end;
             loLine = c.endLine();
         }
-        const std::int64_t nearLines = screenLines_ / 2;
-        if (number - loLine <= nearLines) {
+        if (number - loLine <= kNearLines) {
             if (at > 0) {
                 const Chunk& c = p.chunks[at - 1];
                 grow(para, p, at, c.end, c.exact, c.endLine(), length);
             } else {
                 grow(para, p, 0, 0, true, 0, length);
             }
-        } else if (at < p.chunks.size() && p.chunks[at].firstLine - number <= nearLines) {
-            prepend(para, p, at, length, screenUnits());
+        } else if (at < p.chunks.size() && p.chunks[at].firstLine - number <= kNearLines) {
+            prepend(para, p, at, length);
         } else {
             const std::size_t hi = at < p.chunks.size() ? p.chunks[at].start() : length;
             const std::int64_t hiLine =
@@ -402,7 +366,7 @@ ParagraphLayouts::Line ParagraphLayouts::lineNumbered(std::size_t para, std::int
             const double share = static_cast<double>(number - loLine) /
                                  static_cast<double>(std::max<std::int64_t>(1, hiLine - loLine));
             const auto offset = lo + static_cast<std::size_t>(share * static_cast<double>(hi - lo));
-            probe(para, p, std::min(offset, length), at, length, number, Toward::End);
+            probe(para, p, std::min(offset, length), at, length, number);
         }
         storeHeight(para, p, length);
     }
@@ -418,9 +382,9 @@ std::optional<ParagraphLayouts::Line> ParagraphLayouts::next(const Line& line) {
 
 std::optional<ParagraphLayouts::Line> ParagraphLayouts::previous(const Line& line) {
     const Line current = lineAt(line.para, line.start);
-    if (current.start > 0) return lineAt(current.para, current.start - 1, Toward::Start);
+    if (current.start > 0) return lineAt(current.para, current.start - 1);
     if (current.para == 0) return std::nullopt;
-    return lineAt(current.para - 1, paraLength(current.para - 1), Toward::Start);
+    return lineAt(current.para - 1, paraLength(current.para - 1));
 }
 
 ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
@@ -484,7 +448,7 @@ ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
 }
 
 void ParagraphLayouts::cover(std::size_t para, Para& p, std::size_t offset, std::size_t length,
-                             std::optional<std::int64_t> wanted, Toward toward) {
+                             std::optional<std::int64_t> wanted) {
     const auto after = std::upper_bound(
         p.chunks.begin(), p.chunks.end(), offset,
         [](std::size_t value, const Chunk& chunk) { return value < chunk.start(); });
@@ -493,10 +457,7 @@ void ParagraphLayouts::cover(std::size_t para, Para& p, std::size_t offset, std:
     const std::size_t fromBefore = offset - lo;
     const bool hasNext = at < p.chunks.size();
     const std::size_t toNext = hasNext ? p.chunks[at].start() - offset : SIZE_MAX;
-    // A place this close to what is laid out is reached by laying out what
-    // lies between; farther, by a stretch laid out around it.
-    const std::size_t near = screenUnits() / 2;
-    if (fromBefore <= near && fromBefore <= toNext) {
+    if (fromBefore <= kNearUnits && fromBefore <= toNext) {
         if (at > 0) {
             const Chunk& c = p.chunks[at - 1];
             grow(para, p, at, c.end, c.exact, c.endLine(), length);
@@ -505,17 +466,16 @@ void ParagraphLayouts::cover(std::size_t para, Para& p, std::size_t offset, std:
         }
         return;
     }
-    if (toNext <= near) {
-        prepend(para, p, at, length, toNext + (toward == Toward::Start ? screenUnits() : 0));
+    if (toNext <= kNearUnits) {
+        prepend(para, p, at, length);
         return;
     }
-    probe(para, p, offset, at, length, wanted, toward);
+    probe(para, p, offset, at, length, wanted);
 }
 
 void ParagraphLayouts::grow(std::size_t para, Para& p, std::size_t at, std::size_t from, bool exact,
                             std::int64_t firstLine, std::size_t length) {
-    const std::size_t screen = screenUnits();
-    std::size_t span = length - from <= screen + screen / 2 ? length - from : screen;
+    std::size_t span = length - from <= kWhole ? length - from : kChunk;
     // Lines already known a little further on (those after an edit): only
     // what lies between is laid out, and a little past to see them meet.
     if (at < p.chunks.size() && p.chunks[at].start() > from) {
@@ -584,8 +544,7 @@ void ParagraphLayouts::grow(std::size_t para, Para& p, std::size_t at, std::size
     }
 }
 
-void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::size_t length,
-                               std::size_t needed) {
+void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::size_t length) {
     const std::size_t next = p.chunks[at].start();
     const std::size_t lo = at > 0 ? p.chunks[at - 1].end : 0;
     const auto growFromBefore = [&] {
@@ -596,7 +555,7 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
             grow(para, p, 0, 0, true, 0, length);
         }
     };
-    std::size_t back = std::max(needed, 2 * lineUnits()) + settleMargin();
+    std::size_t back = kChunk + kSettle;
     for (;;) {
         if (next - lo <= back + kScan) {
             growFromBefore();
@@ -604,24 +563,14 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
         }
         const auto [from, exactStart, atSpace] = breakBefore(para, next - back, lo);
         // Lines started anywhere but after a space seldom fall into step with
-        // those after: they are laid out to end where those start. So are
-        // lines before a stretch whose own lines are estimates, as its
-        // lines and these meet by chance alone.
-        const bool mayMeet = atSpace && (exactStart || p.chunks[at].exact);
-        Piece piece = layOut(para, p, from, mayMeet ? std::min(length, next + kLookPast) : next);
-        bool outOfRoom = false;
+        // those after: they are laid out to end where those start.
+        Piece piece = layOut(para, p, from, atSpace ? std::min(length, next + kLookPast) : next);
         const std::size_t dropped =
-            exactStart ? 0 : (atSpace ? settled(para, p, piece, from, next, &outOfRoom) : kDropped);
-        if (outOfRoom && back < kChunk * 4) {
-            // No agreement before the lines after, which are this stretch's
-            // to come into step with: from farther back.
-            back *= 2;
-            continue;
-        }
+            exactStart ? 0 : (atSpace ? settled(para, p, piece, from, next) : kDropped);
         auto same = std::lower_bound(piece.starts.begin(), piece.starts.end(), next);
         std::size_t before = static_cast<std::size_t>(same - piece.starts.begin());
         const bool meets = same != piece.starts.end() && *same == next;
-        if (mayMeet && !meets) {
+        if (atSpace && !meets) {
             // The lines here do not come back in step by the time they reach
             // the stretch after: they end where it starts.
             piece = layOut(para, p, from, next);
@@ -661,25 +610,13 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
 }
 
 void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std::size_t at,
-                             std::size_t length, std::optional<std::int64_t> wanted,
-                             Toward toward) {
+                             std::size_t length, std::optional<std::int64_t> wanted) {
     const bool hasNext = at < p.chunks.size();
     const std::size_t lo = at > 0 ? p.chunks[at - 1].end : 0;
     const std::int64_t loLine = at > 0 ? p.chunks[at - 1].endLine() : 0;
     const std::size_t hi = hasNext ? p.chunks[at].start() : length;
     const std::int64_t hiLine = hasNext ? p.chunks[at].firstLine : lineCount(p, length);
-    // A screen of lines on the side the caller goes on to, and a few lines
-    // before the place for those dropped while the stretch settles.
-    const std::size_t line = lineUnits();
-    const std::size_t screen = screenUnits();
-    // Near the paragraph's end the screen lies before the place whichever
-    // way the caller goes.
-    const std::size_t room = length - offset;
-    const std::size_t shortAfter = screen + line > room ? screen + line - room : 0;
-    const std::size_t margin = settleMargin();
-    const std::size_t wantedBefore =
-        toward == Toward::Start ? screen : std::min(screen, shortAfter);
-    const std::size_t back = margin + wantedBefore;
+    const std::size_t back = kChunk / 2 + kSettle;
     const std::size_t wantedFrom = offset > back ? offset - back : 0;
     if (wantedFrom < lo + kScan) {
         if (at > 0) {
@@ -690,61 +627,21 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
         }
         return;
     }
-    auto [from, exactStart, atSpace] = breakBefore(para, wantedFrom, lo);
-    const std::size_t after = toward == Toward::End ? screen + line : 2 * line;
-    std::size_t span = (offset - from) + after;
-    bool startedEarlier = false;
-    bool measured = false;
+    const auto [from, exactStart, atSpace] = breakBefore(para, wantedFrom, lo);
+    std::size_t span = kChunk + (offset - from);
     for (;;) {
         const std::size_t to = std::min(length, from + span);
         if (hasNext && to >= hi) {
-            prepend(para, p, at, length, hi - offset + (toward == Toward::Start ? screen : 0));
+            prepend(para, p, at, length);
             return;
         }
         Piece piece = layOut(para, p, from, to);
         const bool reachesEnd = to == length;
         const std::size_t taken = reachesEnd ? piece.starts.size() : piece.starts.size() - 1;
-        if (!measured && wantedBefore > 0 && !exactStart) {
-            // The screen before the place was judged by lines of another
-            // text (this text's lines hold more units): once more, judged by
-            // these lines, before the second layout checks them.
-            measured = true;
-            const auto linesBefore = static_cast<std::size_t>(
-                std::upper_bound(piece.starts.begin(), piece.starts.end(), offset) -
-                piece.starts.begin());
-            const std::size_t wantedLines = back / std::max<std::size_t>(1, line);
-            if (linesBefore < wantedLines) {
-                const std::size_t farther = settleMargin() + wantedLines * lineUnits();
-                const Start earlier =
-                    breakBefore(para, offset > farther ? offset - farther : 0, lo);
-                if (earlier.at < from) {
-                    from = earlier.at;
-                    exactStart = earlier.exact;
-                    atSpace = earlier.atSpace;
-                    span = (offset - from) + after;
-                    continue;
-                }
-            }
-        }
         // Lines started anywhere but after a space seldom fall into step
         // with a second layout's: only the first few are dropped.
         std::size_t dropped =
             exactStart ? 0 : (atSpace ? settled(para, p, piece, from, length) : kDropped);
-        if (!wanted && !startedEarlier && dropped < piece.starts.size() &&
-            piece.starts[dropped] > offset) {
-            // Into step only past the place: once more from as far before it
-            // as this stretch took to come into step.
-            const std::size_t farther = piece.starts[dropped] - from + 2 * line;
-            const Start earlier = breakBefore(para, offset > farther ? offset - farther : 0, lo);
-            if (earlier.at < from) {
-                from = earlier.at;
-                exactStart = earlier.exact;
-                atSpace = earlier.atSpace;
-                span = (offset - from) + after;
-                startedEarlier = true;
-                continue;
-            }
-        }
         if (taken <= dropped) {
             if (!reachesEnd) {
                 span *= 2;
@@ -788,70 +685,26 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
 }
 
 std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Piece& piece,
-                                      std::size_t from, std::size_t limit, bool* outOfRoom) {
-    // Failing agreement the stretch's lines are estimates whichever are
-    // taken: greedy wrapping from two places in text of short words of
-    // much the same length can stay out of step for hundreds of lines.
-    if (piece.starts.size() < 3) return kDropped;
-    // The second layout starts at a space in the first half of one of the
-    // stretch's first lines, out of step with it by much of a line, so that
-    // the two agree only where something (a long word, a forced break) has
-    // brought greedy wrapping into step: started near where a line of the
-    // stretch starts, it would agree at once, whatever the paragraph's
-    // lines are.
-    Start second{};
-    for (std::size_t k = 1; k + 1 < piece.starts.size() && k <= kDropped + 2; ++k) {
-        const std::size_t lineStart = piece.starts[k];
-        const std::size_t lineEnd = piece.starts[k + 1];
-        second = breakBefore(para, lineStart + (lineEnd - lineStart) / 2, lineStart + 1);
-        if (second.atSpace && second.at > lineStart + (lineEnd - lineStart) / 8) break;
-        second = {};
-    }
-    if (!second.atSpace || second.at <= from || second.at >= limit) return kDropped;
-    const std::size_t last = piece.starts.back();
-    const std::size_t span = kCheckLines * lineUnits();
-    const std::size_t budget =
-        second.at + (checksFailed_ < kFailuresToCheckNear ? kCheckFar : kCheckNear) * lineUnits();
-    std::vector<std::size_t> others;
-    std::size_t at = second.at;
+                                      std::size_t from, std::size_t limit) {
+    std::size_t fallback = kDropped;
+    while (fallback < piece.starts.size() && piece.starts[fallback] < from + kSettle) ++fallback;
+    const auto [second, exact, atSpace] = breakBefore(para, from + kSettle / 2, from + 1);
+    if (!atSpace || second <= from || second >= limit) return fallback;
+    const Piece other = layOut(para, p, second, std::min(limit, second + 2 * kSettle));
+    // The first line start both layouts have, after the second's first
+    // line (which starts wherever it was put).
     std::size_t i = 0;
-    std::size_t j = second.exact ? 0 : 1;
-    for (std::size_t piecesSpan = span;;) {
-        const std::size_t to = std::min(limit, at + piecesSpan);
-        const Piece other = layOut(para, p, at, to);
-        // Each piece after the first goes on from the last line start of the
-        // one before, which is where its own first line starts.
-        const bool more = to < limit && other.starts.size() > 1;
-        if (!others.empty()) others.pop_back();
-        others.insert(others.end(), other.starts.begin(), other.starts.end());
-        // The first line start both layouts have, after the second's first
-        // line (which starts wherever it was put).
-        while (i < piece.starts.size() && j < others.size()) {
-            if (piece.starts[i] < others[j]) {
-                ++i;
-            } else if (others[j] < piece.starts[i]) {
-                ++j;
-            } else {
-                checksFailed_ = 0;
-                settleUnits_ = piece.starts[i] - from + 2 * lineUnits();
-                return std::max(i, kDropped);
-            }
-        }
-        if (to >= budget) {
-            checksFailed_ = std::min(checksFailed_ + 1, kFailuresToCheckNear);
-            settleUnits_ /= 2;
-        }
-        if (to == limit || to >= last || to >= budget) {
-            if (outOfRoom != nullptr && to < budget) *outOfRoom = true;
-            return kDropped;
-        }
-        if (more) {
-            at = others.back();
-            piecesSpan = span;
+    std::size_t j = exact ? 0 : 1;
+    while (i < piece.starts.size() && j < other.starts.size()) {
+        if (piece.starts[i] < other.starts[j]) {
+            ++i;
+        } else if (other.starts[j] < piece.starts[i]) {
+            ++j;
         } else {
-            piecesSpan *= 2;
+            return std::max(i, kDropped);
         }
     }
+    return fallback;
 }
 
 ParagraphLayouts::Start ParagraphLayouts::breakBefore(std::size_t para, std::size_t from,
