@@ -8,3 +8,10 @@ if(CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       sh ${PROJECT_SOURCE_DIR}/tests/windows/wine_run.sh ${ZUDEZAREVOD_WINEPREFIX})
 endif()
+
+# GCC 12 at -O3 warns that libstdc++'s own string concatenation may overlap
+# (GCC bug 105329, a false alarm fixed in GCC 13); the Linux builds, at -O2,
+# do not see it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zudezarevod_warnings INTERFACE -Wno-restrict)
+endif()
