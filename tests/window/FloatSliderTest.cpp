@@ -146,7 +146,9 @@ void FloatSliderTest::mouseMovesTheValue() {
     QSignalSpy changes(&slider, &FloatSlider::valueChanged);
 
     // A press beside the handle brings it there; each move while held counts.
-    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(99, 10));
+    // The far end is where the slider ends: Windows keeps a framed window from
+    // being as narrow as 100 px.
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(slider.width() - 1, 10));
     QCOMPARE(slider.value(), 10.0F);
     QTest::mouseMove(&slider, QPoint(0, 10));
     QCOMPARE(slider.value(), 1.0F);
