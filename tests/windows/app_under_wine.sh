@@ -37,15 +37,8 @@ run "$app" &
 pid=$!
 
 # A new prefix takes some seconds to set up before the program starts.
-# Asked again and again: while a new prefix starts, Wine's own windows come
-# and go, and a search that meets one going away ends in an X error.
-window=
-i=0
-while [ -z "$window" ] && [ "$i" -le 450 ]; do
-    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-    i=$((i + 1))
-    sleep 0.2
-done
+. "$here/find_window.sh"
+find_window "$title"
 [ -n "$window" ] || fail "no window titled \"$title\""
 sleep 1
 geometry=$(xwininfo -id "$window")

@@ -51,15 +51,8 @@ echo "$listed" | grep -E 'DisplayName|DisplayVersion|Publisher'
 
 run 'C:\Program Files\zudezarevod\zudezarevod.exe' &
 pid=$!
-# Asked again and again: while a new prefix starts, Wine's own windows come
-# and go, and a search that meets one going away ends in an X error.
-window=
-i=0
-while [ -z "$window" ] && [ "$i" -le 450 ]; do
-    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-    i=$((i + 1))
-    sleep 0.2
-done
+. "$here/find_window.sh"
+find_window "$title"
 [ -n "$window" ] || fail "the installed program shows no window titled \"$title\""
 sleep 1
 xdotool mousemove --window "$window" 671 122 click 1    # Exit
