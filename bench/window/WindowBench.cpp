@@ -69,6 +69,20 @@
 
 namespace {
 
+// Counts the paint events a widget gets, so that a step is timed to its
+// screen drawn once, as the program draws it, and not once more.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QObject* parent) : QObject(parent) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Prose with digits, punctuation and a few letters outside ASCII, the same on
 // every run: `units` UTF-16 units in `lines` lines joined by CR LF (one line:
 // no break at all).
@@ -203,6 +217,10 @@ public:
         form_.resize(721, 696);
         form_.show();
         memo_ = form_.findChild<TextView*>(QStringLiteral("Memo_Text"));
+        memoPaints_ = new PaintCounter(memo_);
+        memo_->viewport()->installEventFilter(memoPaints_);
+        referencePaints_ = new PaintCounter(&reference_);
+        reference_.viewport()->installEventFilter(referencePaints_);
         // Random mode with every option on, letters and numbers both.
         for (const char* name :
              {"RadioButton_AlphaNumeric", "RadioButton_Random", "CheckBox_PreventRepeats",
@@ -680,14 +698,19 @@ private:
     }
 
     // Laid out and painted, which is when the user sees the new text.
+    // The event loop paints what a step asked to have painted; a box that
+    // got no paint from it is painted here, so that every step ends on a
+    // drawn screen, drawn once.
     void Settle() const {
+        const int before = memoPaints_->count;
         QCoreApplication::processEvents();
-        memo_->viewport()->repaint();
+        if (memoPaints_->count == before) memo_->viewport()->repaint();
     }
     void SettleReference() const {
+        const int before = referencePaints_->count;
         QCoreApplication::processEvents();
         reference_.document()->documentLayout()->documentSize();
-        reference_.viewport()->repaint();
+        if (referencePaints_->count == before) reference_.viewport()->repaint();
     }
 
     static double Time(const std::function<void()>& act) {
@@ -946,6 +969,8 @@ private:
     TForm1 form_;
     TextView* memo_ = nullptr;
     QPlainTextEdit reference_;
+    PaintCounter* memoPaints_ = nullptr;
+    PaintCounter* referencePaints_ = nullptr;
     // ZUDEZAREVOD_BENCH_NO_REFERENCE=1 leaves the stock text box out, for
     // quick runs and profiles.
     const bool withReference_ = qEnvironmentVariableIntValue("ZUDEZAREVOD_BENCH_NO_REFERENCE") == 0;
