@@ -143,6 +143,8 @@ private slots:
     void wrapMatchesOneLayout();
     void farJumpComesBackInStep_data();
     void farJumpComesBackInStep();
+    void farJumpLaysOutAboutAScreen_data();
+    void farJumpLaysOutAboutAScreen();
     void farJumpPairsFlags();
     void layoutTextShowsUnitsOneForOne_data();
     void layoutTextShowsUnitsOneForOne();
@@ -228,7 +230,9 @@ void LayoutTest::farJumpComesBackInStep_data() {
 }
 
 // A stretch laid out in the middle of a long paragraph, with nothing laid
-// out before it, shows the very lines a layout from the start would.
+// out near it, shows the very lines a layout from the start would: reached
+// by the scroll bar, by a place with the lines after it shown, and by one
+// with the lines before it shown, each in a part of the text of its own.
 void LayoutTest::farJumpComesBackInStep() {
     QFETCH(QString, paragraph);
     const qreal width = 500;
@@ -238,17 +242,74 @@ void LayoutTest::farJumpComesBackInStep() {
     const ParagraphLayouts::Line jump = laid.layouts->lineNumbered(0, middle);
     QVERIFY(jump.start > 100000);
     QVERIFY(laid.layouts->unitsLaidOut() < 4 * ParagraphLayouts::kChunk);
+    const auto size = static_cast<std::size_t>(paragraph.size());
+    const ParagraphLayouts::Line places[] = {
+        jump,
+        laid.layouts->lineAt(0, size / 5),
+        laid.layouts->lineAt(0, size / 5 * 4, ParagraphLayouts::Toward::Start),
+    };
+    for (const ParagraphLayouts::Line& place : places) {
+        const auto forward = laid.walk(place.start, 120);
+        QCOMPARE(forward.size(), std::size_t{120});
+        QCOMPARE(Missing(forward, exact), QString());
+        const auto backward = laid.walk(place.start, 120, false);
+        QCOMPARE(backward.size(), std::size_t{120});
+        QCOMPARE(Missing(backward, exact), QString());
+        // Lines walked over are numbered one after the other.
+        const ParagraphLayouts::Line first = laid.layouts->lineAt(0, backward.back());
+        const ParagraphLayouts::Line last = laid.layouts->lineAt(0, forward.back());
+        QCOMPARE(last.number - first.number, std::int64_t{238});
+    }
+}
 
-    const auto forward = laid.walk(jump.start, 120);
-    QCOMPARE(forward.size(), std::size_t{120});
-    QCOMPARE(Missing(forward, exact), QString());
-    const auto backward = laid.walk(jump.start, 120, false);
-    QCOMPARE(backward.size(), std::size_t{120});
-    QCOMPARE(Missing(backward, exact), QString());
-    // Lines walked over are numbered one after the other.
-    const ParagraphLayouts::Line first = laid.layouts->lineAt(0, backward.back());
-    const ParagraphLayouts::Line last = laid.layouts->lineAt(0, forward.back());
-    QCOMPARE(last.number - first.number, std::int64_t{238});
+void LayoutTest::farJumpLaysOutAboutAScreen_data() {
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<bool>("linesBefore");
+    // Words of much the same length, whose lines nothing brings into step
+    // (the lines shown are estimates, and checking them is soon given up),
+    // and a script with no spaces. Prose with long words now and then comes
+    // into step only at one of those, which can take half a screen of lines
+    // and a second layout over them: it is not held to this.
+    QString even;
+    std::mt19937 random(21);
+    while (even.size() < 400000) {
+        even += QString(static_cast<qsizetype>(3 + random() % 5), u'n') + u' ';
+    }
+    QTest::newRow("even words, lines after") << even << false;
+    QTest::newRow("even words, lines before") << even << true;
+    QTest::newRow("no spaces") << QString(400000, QChar(0x4E00)) << false;
+}
+
+// A far place shown with a screen of lines after it (or before it) lays
+// out those lines, a few lines before them, and what it takes to find where
+// the paragraph's lines fall into step (about a screen at most), however
+// long the paragraph: not several screens around the place.
+void LayoutTest::farJumpLaysOutAboutAScreen() {
+    QFETCH(QString, paragraph);
+    QFETCH(bool, linesBefore);
+    constexpr int kScreen = 30;
+    Laid laid(paragraph, 500);
+    laid.layouts->setScreenLines(kScreen);
+    // The first far places teach the layouts how dense the text is and
+    // whether its lines come into step.
+    for (const double share : {0.1, 0.15, 0.2}) {
+        laid.layouts->lineAt(
+            0, static_cast<std::size_t>(share * static_cast<double>(paragraph.size())));
+    }
+    for (const double share : {0.3, 0.55, 0.8}) {
+        const auto offset = static_cast<std::size_t>(share * static_cast<double>(paragraph.size()));
+        const std::uint64_t before = laid.layouts->unitsLaidOut();
+        const ParagraphLayouts::Line place = laid.layouts->lineAt(
+            0, offset,
+            linesBefore ? ParagraphLayouts::Toward::Start : ParagraphLayouts::Toward::End);
+        const std::vector<std::size_t> starts = laid.walk(place.start, kScreen, !linesBefore);
+        const std::size_t shown = linesBefore
+                                      ? place.end - starts.back()
+                                      : laid.layouts->lineAt(0, starts.back()).end - place.start;
+        const std::uint64_t units = laid.layouts->unitsLaidOut() - before;
+        QVERIFY2(units <= 3 * shown,
+                 qPrintable(u"%1 units laid out for %2 shown"_s.arg(units).arg(shown)));
+    }
 }
 
 // With no space to start at, a stretch laid out in the middle of a run of

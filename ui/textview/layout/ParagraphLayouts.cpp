@@ -1,6 +1,7 @@
 #include "ParagraphLayouts.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 
 #include "engine/Grapheme.h"
 
@@ -11,19 +12,24 @@
 
 namespace {
 
-// A place this close to what is laid out is reached by laying out what lies
-// between; farther, by a stretch laid out around it.
-constexpr std::size_t kNearUnits = 3 * ParagraphLayouts::kChunk;
-constexpr std::int64_t kNearLines = 160;
 // How far back from a place a stretch looks for a space to start at.
 constexpr std::size_t kScan = 1024;
 // A stretch that does not start where a line starts is out of step with
 // the paragraph's lines for its first few lines: greedy wrapping from two
-// places comes together after a few lines, and then stays together. Lines
-// are taken from where two such layouts agree, or failing that from this
-// far into the stretch, and never its first two.
+// places comes together after some lines, and then stays together. Where
+// that is not found, the lines are taken from this far into the stretch.
 constexpr std::size_t kDropped = 2;
-constexpr std::size_t kSettle = 1536;
+// Lines a stretch starts before the place wanted, for those it drops; the
+// lines a layout checking it is laid out by at a time; and how far it goes
+// to meet the stretch's lines: far, unless the last few stretches found no
+// meeting that far (short words of much the same length, where nothing but
+// laying out from the paragraph's start tells the lines, and a stretch's
+// lines are estimates however far the check goes).
+constexpr std::size_t kSettleLines = 5;
+constexpr std::size_t kCheckLines = 4;
+constexpr std::size_t kCheckFar = 24;
+constexpr std::size_t kCheckNear = 4;
+constexpr int kFailuresToCheckNear = 2;
 // What is laid out past a place to see whether a line starts there.
 constexpr std::size_t kLookPast = 256;
 constexpr std::size_t kDirectionScan = 4096;
@@ -100,12 +106,15 @@ ParagraphLayouts::~ParagraphLayouts() = default;
 
 void ParagraphLayouts::setFont(const QFont& font) {
     style_.font = font;
+    unitsPerLineSeen_ = 0;
     estimateMetrics();
     reset();
 }
 
 void ParagraphLayouts::setWidth(qreal width) {
     if (width == style_.width) return;
+    unitsPerLineSeen_ = static_cast<std::size_t>(static_cast<double>(unitsPerLineSeen_) * width /
+                                                 std::max<qreal>(1, style_.width));
     style_.width = width;
     estimateMetrics();
     reset();
@@ -113,6 +122,8 @@ void ParagraphLayouts::setWidth(qreal width) {
 
 void ParagraphLayouts::setWidthEstimatingLater(qreal width) {
     if (width == style_.width) return;
+    unitsPerLineSeen_ = static_cast<std::size_t>(static_cast<double>(unitsPerLineSeen_) * width /
+                                                 std::max<qreal>(1, style_.width));
     style_.width = width;
     estimateMetrics();
     paras_.clear();
@@ -135,6 +146,23 @@ void ParagraphLayouts::setTabStopDistance(qreal distance) {
     if (distance == style_.tabStop) return;
     style_.tabStop = distance;
     reset();
+}
+
+void ParagraphLayouts::setScreenLines(int lines) { screenLines_ = std::max(1, lines); }
+
+std::size_t ParagraphLayouts::lineUnits() const {
+    return unitsPerLineSeen_ > 0 ? unitsPerLineSeen_ : unitsPerLine_;
+}
+
+std::size_t ParagraphLayouts::settleMargin() const {
+    return std::max(kSettleLines * lineUnits(), settleUnits_);
+}
+
+std::size_t ParagraphLayouts::screenUnits() const {
+    // A few lines more than the screen: a stretch's last line is not taken
+    // (its end may have cut it), nor its first few when they settle.
+    return std::clamp<std::size_t>(static_cast<std::size_t>(screenLines_ + 3) * lineUnits(),
+                                   2 * kLookPast, 4 * kChunk);
 }
 
 void ParagraphLayouts::estimateMetrics() {
@@ -254,6 +282,11 @@ ParagraphLayouts::Piece ParagraphLayouts::layOut(std::size_t para, const Para& p
         piece.starts.push_back(from + static_cast<std::size_t>(line.textStart()));
     });
     if (piece.starts.empty()) piece.starts.push_back(from);
+    if (piece.starts.size() >= 4) {
+        // The whole lines' units; the last line may have been cut short.
+        unitsPerLineSeen_ = std::max<std::size_t>(
+            1, (piece.starts.back() - piece.starts.front()) / (piece.starts.size() - 1));
+    }
     unitsLaidOut_ += count;
     ++liveLayouts_;
     liveUnits_ += count;
@@ -297,7 +330,8 @@ ParagraphLayouts::Line ParagraphLayouts::make(std::size_t para, const Para& p, s
     return line;
 }
 
-ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t offset) {
+ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t offset,
+                                                Toward toward) {
     maybeTrim();
     Para& p = ensure(para);
     const std::size_t length = paraLength(para);
@@ -307,7 +341,7 @@ ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t of
             p.chunks[found->first].used = frame_;
             return make(para, p, found->first, found->second, length);
         }
-        cover(para, p, offset, length, std::nullopt);
+        cover(para, p, offset, length, std::nullopt, toward);
         storeHeight(para, p, length);
     }
     // Not reached unless the stretches never meet: lay out the paragraph
@@ -350,15 +384,16 @@ ParagraphLayouts::Line ParagraphLayouts::lineNumbered(std::size_t para, std::int
             lo = c.end;
             loLine = c.endLine();
         }
-        if (number - loLine <= kNearLines) {
+        const std::int64_t nearLines = screenLines_ / 2;
+        if (number - loLine <= nearLines) {
             if (at > 0) {
                 const Chunk& c = p.chunks[at - 1];
                 grow(para, p, at, c.end, c.exact, c.endLine(), length);
             } else {
                 grow(para, p, 0, 0, true, 0, length);
             }
-        } else if (at < p.chunks.size() && p.chunks[at].firstLine - number <= kNearLines) {
-            prepend(para, p, at, length);
+        } else if (at < p.chunks.size() && p.chunks[at].firstLine - number <= nearLines) {
+            prepend(para, p, at, length, screenUnits());
         } else {
             const std::size_t hi = at < p.chunks.size() ? p.chunks[at].start() : length;
             const std::int64_t hiLine =
@@ -366,7 +401,7 @@ ParagraphLayouts::Line ParagraphLayouts::lineNumbered(std::size_t para, std::int
             const double share = static_cast<double>(number - loLine) /
                                  static_cast<double>(std::max<std::int64_t>(1, hiLine - loLine));
             const auto offset = lo + static_cast<std::size_t>(share * static_cast<double>(hi - lo));
-            probe(para, p, std::min(offset, length), at, length, number);
+            probe(para, p, std::min(offset, length), at, length, number, Toward::End);
         }
         storeHeight(para, p, length);
     }
@@ -382,9 +417,9 @@ std::optional<ParagraphLayouts::Line> ParagraphLayouts::next(const Line& line) {
 
 std::optional<ParagraphLayouts::Line> ParagraphLayouts::previous(const Line& line) {
     const Line current = lineAt(line.para, line.start);
-    if (current.start > 0) return lineAt(current.para, current.start - 1);
+    if (current.start > 0) return lineAt(current.para, current.start - 1, Toward::Start);
     if (current.para == 0) return std::nullopt;
-    return lineAt(current.para - 1, paraLength(current.para - 1));
+    return lineAt(current.para - 1, paraLength(current.para - 1), Toward::Start);
 }
 
 ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
@@ -448,7 +483,7 @@ ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
 }
 
 void ParagraphLayouts::cover(std::size_t para, Para& p, std::size_t offset, std::size_t length,
-                             std::optional<std::int64_t> wanted) {
+                             std::optional<std::int64_t> wanted, Toward toward) {
     const auto after = std::upper_bound(
         p.chunks.begin(), p.chunks.end(), offset,
         [](std::size_t value, const Chunk& chunk) { return value < chunk.start(); });
@@ -457,7 +492,10 @@ void ParagraphLayouts::cover(std::size_t para, Para& p, std::size_t offset, std:
     const std::size_t fromBefore = offset - lo;
     const bool hasNext = at < p.chunks.size();
     const std::size_t toNext = hasNext ? p.chunks[at].start() - offset : SIZE_MAX;
-    if (fromBefore <= kNearUnits && fromBefore <= toNext) {
+    // A place this close to what is laid out is reached by laying out what
+    // lies between; farther, by a stretch laid out around it.
+    const std::size_t near = screenUnits() / 2;
+    if (fromBefore <= near && fromBefore <= toNext) {
         if (at > 0) {
             const Chunk& c = p.chunks[at - 1];
             grow(para, p, at, c.end, c.exact, c.endLine(), length);
@@ -466,16 +504,17 @@ void ParagraphLayouts::cover(std::size_t para, Para& p, std::size_t offset, std:
         }
         return;
     }
-    if (toNext <= kNearUnits) {
-        prepend(para, p, at, length);
+    if (toNext <= near) {
+        prepend(para, p, at, length, toNext + (toward == Toward::Start ? screenUnits() : 0));
         return;
     }
-    probe(para, p, offset, at, length, wanted);
+    probe(para, p, offset, at, length, wanted, toward);
 }
 
 void ParagraphLayouts::grow(std::size_t para, Para& p, std::size_t at, std::size_t from, bool exact,
                             std::int64_t firstLine, std::size_t length) {
-    std::size_t span = length - from <= kWhole ? length - from : kChunk;
+    const std::size_t screen = screenUnits();
+    std::size_t span = length - from <= screen + screen / 2 ? length - from : screen;
     // Lines already known a little further on (those after an edit): only
     // what lies between is laid out, and a little past to see them meet.
     if (at < p.chunks.size() && p.chunks[at].start() > from) {
@@ -544,7 +583,8 @@ void ParagraphLayouts::grow(std::size_t para, Para& p, std::size_t at, std::size
     }
 }
 
-void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::size_t length) {
+void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::size_t length,
+                               std::size_t needed) {
     const std::size_t next = p.chunks[at].start();
     const std::size_t lo = at > 0 ? p.chunks[at - 1].end : 0;
     const auto growFromBefore = [&] {
@@ -555,7 +595,7 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
             grow(para, p, 0, 0, true, 0, length);
         }
     };
-    std::size_t back = kChunk + kSettle;
+    std::size_t back = std::max(needed, 2 * lineUnits()) + settleMargin();
     for (;;) {
         if (next - lo <= back + kScan) {
             growFromBefore();
@@ -563,14 +603,24 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
         }
         const auto [from, exactStart, atSpace] = breakBefore(para, next - back, lo);
         // Lines started anywhere but after a space seldom fall into step with
-        // those after: they are laid out to end where those start.
-        Piece piece = layOut(para, p, from, atSpace ? std::min(length, next + kLookPast) : next);
+        // those after: they are laid out to end where those start. So are
+        // lines before a stretch whose own lines are estimates, as its
+        // lines and these meet by chance alone.
+        const bool mayMeet = atSpace && (exactStart || p.chunks[at].exact);
+        Piece piece = layOut(para, p, from, mayMeet ? std::min(length, next + kLookPast) : next);
+        bool outOfRoom = false;
         const std::size_t dropped =
-            exactStart ? 0 : (atSpace ? settled(para, p, piece, from, next) : kDropped);
+            exactStart ? 0 : (atSpace ? settled(para, p, piece, from, next, &outOfRoom) : kDropped);
+        if (outOfRoom && back < kChunk * 4) {
+            // No agreement before the lines after, which are this stretch's
+            // to come into step with: from farther back.
+            back *= 2;
+            continue;
+        }
         auto same = std::lower_bound(piece.starts.begin(), piece.starts.end(), next);
         std::size_t before = static_cast<std::size_t>(same - piece.starts.begin());
         const bool meets = same != piece.starts.end() && *same == next;
-        if (atSpace && !meets) {
+        if (mayMeet && !meets) {
             // The lines here do not come back in step by the time they reach
             // the stretch after: they end where it starts.
             piece = layOut(para, p, from, next);
@@ -610,13 +660,27 @@ void ParagraphLayouts::prepend(std::size_t para, Para& p, std::size_t at, std::s
 }
 
 void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std::size_t at,
-                             std::size_t length, std::optional<std::int64_t> wanted) {
+                             std::size_t length, std::optional<std::int64_t> wanted,
+                             Toward toward) {
     const bool hasNext = at < p.chunks.size();
     const std::size_t lo = at > 0 ? p.chunks[at - 1].end : 0;
     const std::int64_t loLine = at > 0 ? p.chunks[at - 1].endLine() : 0;
     const std::size_t hi = hasNext ? p.chunks[at].start() : length;
     const std::int64_t hiLine = hasNext ? p.chunks[at].firstLine : lineCount(p, length);
-    const std::size_t back = kChunk / 2 + kSettle;
+    // A screen of lines on the side the caller goes on to, and a few lines
+    // before the place for those dropped while the stretch settles.
+    const std::size_t line = lineUnits();
+    const std::size_t screen = screenUnits();
+    // Near the paragraph's end the screen lies before the place whichever
+    // way the caller goes.
+    const std::size_t room = length - offset;
+    const std::size_t shortAfter = screen + line > room ? screen + line - room : 0;
+    const std::size_t margin = settleMargin();
+    const std::size_t wantedBefore =
+        toward == Toward::Start ? screen : std::min(screen, shortAfter);
+    // Lines hold more units in one place than another: two lines to spare,
+    // so that a screen judged a little short is not laid out again.
+    const std::size_t back = margin + wantedBefore + (wantedBefore > 0 ? 2 * line : 0);
     const std::size_t wantedFrom = offset > back ? offset - back : 0;
     if (wantedFrom < lo + kScan) {
         if (at > 0) {
@@ -627,21 +691,61 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
         }
         return;
     }
-    const auto [from, exactStart, atSpace] = breakBefore(para, wantedFrom, lo);
-    std::size_t span = kChunk + (offset - from);
+    auto [from, exactStart, atSpace] = breakBefore(para, wantedFrom, lo);
+    const std::size_t after = toward == Toward::End ? screen + line : 2 * line;
+    std::size_t span = (offset - from) + after;
+    bool startedEarlier = false;
+    bool measured = false;
     for (;;) {
         const std::size_t to = std::min(length, from + span);
         if (hasNext && to >= hi) {
-            prepend(para, p, at, length);
+            prepend(para, p, at, length, hi - offset + (toward == Toward::Start ? screen : 0));
             return;
         }
         Piece piece = layOut(para, p, from, to);
         const bool reachesEnd = to == length;
         const std::size_t taken = reachesEnd ? piece.starts.size() : piece.starts.size() - 1;
+        if (!measured && wantedBefore > 0 && !exactStart) {
+            // The screen before the place was judged by lines of another
+            // text (this text's lines hold more units): once more, judged by
+            // these lines, before the second layout checks them.
+            measured = true;
+            const auto linesBefore = static_cast<std::size_t>(
+                std::upper_bound(piece.starts.begin(), piece.starts.end(), offset) -
+                piece.starts.begin());
+            const std::size_t wantedLines = back / std::max<std::size_t>(1, line);
+            if (linesBefore + 2 < wantedLines) {
+                const std::size_t farther = settleMargin() + wantedLines * lineUnits();
+                const Start earlier =
+                    breakBefore(para, offset > farther ? offset - farther : 0, lo);
+                if (earlier.at < from) {
+                    from = earlier.at;
+                    exactStart = earlier.exact;
+                    atSpace = earlier.atSpace;
+                    span = (offset - from) + after;
+                    continue;
+                }
+            }
+        }
         // Lines started anywhere but after a space seldom fall into step
         // with a second layout's: only the first few are dropped.
         std::size_t dropped =
             exactStart ? 0 : (atSpace ? settled(para, p, piece, from, length) : kDropped);
+        if (!wanted && !startedEarlier && dropped < piece.starts.size() &&
+            piece.starts[dropped] > offset) {
+            // Into step only past the place: once more from as far before it
+            // as this stretch took to come into step.
+            const std::size_t farther = piece.starts[dropped] - from + 2 * line;
+            const Start earlier = breakBefore(para, offset > farther ? offset - farther : 0, lo);
+            if (earlier.at < from) {
+                from = earlier.at;
+                exactStart = earlier.exact;
+                atSpace = earlier.atSpace;
+                span = (offset - from) + after;
+                startedEarlier = true;
+                continue;
+            }
+        }
         if (taken <= dropped) {
             if (!reachesEnd) {
                 span *= 2;
@@ -685,26 +789,131 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
 }
 
 std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Piece& piece,
-                                      std::size_t from, std::size_t limit) {
-    std::size_t fallback = kDropped;
-    while (fallback < piece.starts.size() && piece.starts[fallback] < from + kSettle) ++fallback;
-    const auto [second, exact, atSpace] = breakBefore(para, from + kSettle / 2, from + 1);
-    if (!atSpace || second <= from || second >= limit) return fallback;
-    const Piece other = layOut(para, p, second, std::min(limit, second + 2 * kSettle));
-    // The first line start both layouts have, after the second's first
-    // line (which starts wherever it was put).
-    std::size_t i = 0;
-    std::size_t j = exact ? 0 : 1;
-    while (i < piece.starts.size() && j < other.starts.size()) {
-        if (piece.starts[i] < other.starts[j]) {
-            ++i;
-        } else if (other.starts[j] < piece.starts[i]) {
-            ++j;
-        } else {
-            return std::max(i, kDropped);
+                                      std::size_t from, std::size_t limit, bool* outOfRoom) {
+    // The paragraph's own line holding the stretch's start ends somewhere in
+    // the stretch's first line, at one of its break opportunities or at its
+    // end, and the paragraph's lines go on from there. Greedy wrapping keeps
+    // order: of two layouts, the one started later has each of its lines
+    // start no earlier than the other's line of the same number. So when the
+    // layouts from two of those places meet the stretch's lines at the same
+    // line of their own, so does every layout started between them, the
+    // paragraph's own among them. The places are halved until every stretch
+    // between two of them is settled so; the stretch's lines are in step
+    // from the last line met.
+    const std::vector<std::size_t>& a = piece.starts;
+    if (a.size() < 3) return kDropped;
+    const std::size_t firstEnd = a[1];
+    std::vector<std::size_t> places;
+    {
+        const std::size_t to = std::min(limit, firstEnd + 2);
+        const textmodel::Units units = model_.Substr(paraStart(para) + from, to - from);
+        const QString text = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+            const std::size_t place = from + static_cast<std::size_t>(at);
+            if (place >= firstEnd) break;
+            places.push_back(place);
         }
     }
-    return fallback;
+    // The line of the stretch met, and how many lines after its own line of
+    // the same number: 0 when it fell back into the stretch's own step, 1
+    // when it moved up into the step of the stretch's next line.
+    struct Meet {
+        std::size_t line = 0;
+        std::ptrdiff_t shift = 0;
+    };
+    const std::size_t budgetLines =
+        checksFailed_ < kFailuresToCheckNear ? kCheckFar : kCheckNear;
+    bool ranOut = false;
+    // The line starts of the layouts followed so far, with their number in
+    // their own layout and what that layout met: a layout that reaches one
+    // of them goes on as that one did, and is followed no farther.
+    struct Seen {
+        std::ptrdiff_t number = 0;
+        Meet meet;
+    };
+    std::map<std::size_t, Seen> seen;
+    const auto follow = [&](std::size_t place) -> std::optional<Meet> {
+        std::vector<std::pair<std::size_t, std::ptrdiff_t>> starts{{place, 0}};
+        const auto found = [&](Meet meet) {
+            for (const auto& [start, number] : starts) seen[start] = Seen{number, meet};
+            return meet;
+        };
+        std::size_t at = place;
+        std::ptrdiff_t number = 0;
+        std::size_t span = kCheckLines * lineUnits();
+        for (;;) {
+            const std::size_t to = std::min(limit, at + span);
+            const Piece other = layOut(para, p, at, to);
+            for (std::size_t i = 1; i < other.starts.size(); ++i) {
+                ++number;
+                const std::size_t start = other.starts[i];
+                const auto same = std::lower_bound(a.begin(), a.end(), start);
+                if (same != a.end() && *same == start) {
+                    const auto line = static_cast<std::ptrdiff_t>(same - a.begin());
+                    return found(Meet{static_cast<std::size_t>(line), line - number});
+                }
+                if (const auto known = seen.find(start); known != seen.end()) {
+                    const Seen& s = known->second;
+                    return found(Meet{s.meet.line, s.meet.shift + s.number - number});
+                }
+                if (start >= a.back()) {
+                    ranOut = true;
+                    return std::nullopt;
+                }
+                starts.emplace_back(start, number);
+            }
+            if (to == limit) {
+                ranOut = true;
+                return std::nullopt;
+            }
+            if (static_cast<std::size_t>(number) >= budgetLines) return std::nullopt;
+            if (other.starts.size() > 1) {
+                at = other.starts.back();
+                span = kCheckLines * lineUnits();
+            } else {
+                span *= 2;
+            }
+        }
+    };
+    const auto failed = [&] {
+        checksFailed_ = std::min(checksFailed_ + 1, kFailuresToCheckNear);
+        settleUnits_ /= 2;
+        if (outOfRoom != nullptr && ranOut) *outOfRoom = true;
+        return kDropped;
+    };
+    // The places, then the stretch's second line itself, whose layout is
+    // the stretch's own a line on.
+    std::vector<std::optional<Meet>> meets(places.size() + 1);
+    std::vector<bool> known(places.size() + 1, false);
+    meets.back() = Meet{1, 1};
+    known.back() = true;
+    const auto meetOf = [&](std::size_t i) -> const std::optional<Meet>& {
+        if (!known[i]) {
+            meets[i] = follow(places[i]);
+            known[i] = true;
+        }
+        return meets[i];
+    };
+    std::size_t last = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> between{{0, places.size()}};
+    if (places.empty()) between.clear();
+    while (!between.empty()) {
+        const auto [lo, hi] = between.back();
+        between.pop_back();
+        const std::optional<Meet>& low = meetOf(lo);
+        if (!low) return failed();
+        const std::optional<Meet>& high = meetOf(hi);
+        if (!high) return failed();
+        last = std::max({last, low->line, high->line});
+        if (low->shift == high->shift || hi == lo + 1) continue;
+        const std::size_t mid = lo + (hi - lo) / 2;
+        between.emplace_back(mid, hi);
+        between.emplace_back(lo, mid);
+    }
+    checksFailed_ = 0;
+    settleUnits_ = a[last] - from + 2 * lineUnits();
+    return last;
 }
 
 ParagraphLayouts::Start ParagraphLayouts::breakBefore(std::size_t para, std::size_t from,

@@ -26,16 +26,30 @@
 // last one; the next chunk starts where that last line started. QTextLayout
 // wraps greedily, so this gives the very line breaks that one layout of the
 // whole paragraph would. To reach the middle of a long paragraph without
-// laying out everything before it, a chunk starts at a space a little before
-// the place wanted and its first lines are dropped: greedy wrapping comes
-// back in step within a line or two. Line starts found so are estimated, and
-// the lines of such a stretch are numbered by estimate; a layout from an
-// exact start that reaches them takes their place or confirms them.
+// laying out everything before it, a chunk starts at a space a few lines
+// before the place wanted and its first lines are dropped until the
+// paragraph's own lines are known to come into step: short layouts from the
+// other places its line there could start show where they all meet the
+// stretch's lines (greedy wrapping keeps their order, so a few of them
+// stand for all). Where they do not meet soon (words of much the same
+// length), line starts are estimated. The lines of such a stretch are
+// numbered by estimate; a layout from an exact start that reaches them
+// takes their place or confirms them.
+//
+// A chunk holds about a screen of lines: the units a screen holds are
+// judged from the lines laid out last, so that a dense script, whose lines
+// hold fewer units, is not laid out three screens at a time.
 class ParagraphLayouts {
 public:
     // Paragraphs of up to this many units are laid out in one piece.
     static constexpr std::size_t kWhole = 6144;
+    // The most a chunk holds.
     static constexpr std::size_t kChunk = 4096;
+
+    // Which lines next to the one asked for the caller shows next: those
+    // after it (reading on) or those before it (a place shown at the
+    // bottom of the screen).
+    enum class Toward { End, Start };
 
     // A visual line. Offsets are in units from the paragraph's start.
     struct Line {
@@ -82,6 +96,9 @@ public:
     [[nodiscard]] bool estimatesOutdated() const { return estimatesOutdated_; }
     void refreshEstimates();
     void setTabStopDistance(qreal distance);
+    // How many lines a screen shows: what a far jump lays out around the
+    // place it reaches.
+    void setScreenLines(int lines);
     [[nodiscard]] const LayoutStyle& style() const { return style_; }
     [[nodiscard]] const QFont& font() const { return style_.font; }
     [[nodiscard]] qreal width() const { return style_.width; }
@@ -97,7 +114,7 @@ public:
 
     // The line showing an offset: a wrap point belongs to the line after
     // it, the paragraph's end to its last line.
-    Line lineAt(std::size_t para, std::size_t offset);
+    Line lineAt(std::size_t para, std::size_t offset, Toward toward = Toward::End);
     // The line with a number within the paragraph, clamped to its lines.
     Line lineNumbered(std::size_t para, std::int64_t number);
     std::optional<Line> next(const Line& line);
@@ -142,14 +159,25 @@ private:
     Line make(std::size_t para, const Para& p, std::size_t chunk, std::size_t index,
               std::size_t length) const;
     void cover(std::size_t para, Para& p, std::size_t offset, std::size_t length,
-               std::optional<std::int64_t> wanted);
+               std::optional<std::int64_t> wanted, Toward toward);
     void grow(std::size_t para, Para& p, std::size_t at, std::size_t from, bool exact,
               std::int64_t firstLine, std::size_t length);
-    void prepend(std::size_t para, Para& p, std::size_t at, std::size_t length);
+    // Lays out lines before the chunk at `at`, at least `needed` units of them.
+    void prepend(std::size_t para, Para& p, std::size_t at, std::size_t length,
+                 std::size_t needed = 0);
     void probe(std::size_t para, Para& p, std::size_t offset, std::size_t at, std::size_t length,
-               std::optional<std::int64_t> wanted);
+               std::optional<std::int64_t> wanted, Toward toward);
+    // The units a screen of lines holds, judged from the lines laid out
+    // last, and those of one line.
+    [[nodiscard]] std::size_t screenUnits() const;
+    [[nodiscard]] std::size_t lineUnits() const;
+    [[nodiscard]] std::size_t settleMargin() const;
+    // How many of a stretch's first lines to drop: those before the
+    // layouts from every other place the paragraph's line could start meet
+    // the stretch's lines. `outOfRoom` is told when one of them reached
+    // `limit` (or the stretch's end) before meeting them.
     std::size_t settled(std::size_t para, const Para& p, const Piece& piece, std::size_t from,
-                        std::size_t limit);
+                        std::size_t limit, bool* outOfRoom = nullptr);
     // Where a stretch laid out from a place may start: whether that is
     // where a line of the whole paragraph starts, and whether it follows a
     // space (else it was found by no more than where a character starts).
@@ -158,8 +186,7 @@ private:
         bool exact = false;
         bool atSpace = false;
     };
-    [[nodiscard]] Start breakBefore(std::size_t para, std::size_t from,
-                                             std::size_t floor) const;
+    [[nodiscard]] Start breakBefore(std::size_t para, std::size_t from, std::size_t floor) const;
     static void renumber(Para& p, std::size_t from, std::int64_t delta);
     static void confirm(Para& p, std::size_t from);
     [[nodiscard]] std::int64_t lineCount(const Para& p, std::size_t length) const;
@@ -185,13 +212,23 @@ private:
 
     const textmodel::TextModel& model_;
     CharacterStart characterStart_ = [](const textmodel::TextModel& text, std::size_t pos) {
-        const bool insidePair = pos > 0 && pos < text.size() && QChar::isLowSurrogate(text.at(pos)) &&
+        const bool insidePair = pos > 0 && pos < text.size() &&
+                                QChar::isLowSurrogate(text.at(pos)) &&
                                 QChar::isHighSurrogate(text.at(pos - 1));
         return insidePair ? pos - 1 : pos;
     };
     LayoutStyle style_;
     Qt::LayoutDirection defaultDirection_ = Qt::LeftToRight;
     std::size_t unitsPerLine_ = 1;
+    // Units per line in the last layout of several lines; 0 when none has
+    // been made since the text, the font or the width changed.
+    std::size_t unitsPerLineSeen_ = 0;
+    int screenLines_ = 40;
+    // Stretches in a row whose second layout found no agreement, and the
+    // units the last one that did took to come into step: how far before a
+    // place the next stretch starts.
+    int checksFailed_ = 0;
+    std::size_t settleUnits_ = 0;
     HeightMap heights_;
     std::map<std::size_t, Para> paras_;
     std::uint64_t frame_ = 0;

@@ -45,9 +45,9 @@ int NearestCursor(const QTextLine& line, qreal x) {
 Viewport::Viewport(const textmodel::TextModel& model, ParagraphLayouts& layouts)
     : model_(model), layouts_(layouts) {}
 
-ParagraphLayouts::Line Viewport::lineOf(std::size_t pos) {
+ParagraphLayouts::Line Viewport::lineOf(std::size_t pos, ParagraphLayouts::Toward toward) {
     const std::size_t para = model_.LineOf(pos);
-    return layouts_.lineAt(para, pos - model_.LineStart(para));
+    return layouts_.lineAt(para, pos - model_.LineStart(para), toward);
 }
 
 void Viewport::setTop(const Line& line, std::int64_t pixel) {
@@ -106,7 +106,7 @@ void Viewport::topFromY(std::int64_t y) {
 
 void Viewport::showEnd() {
     const std::size_t last = model_.LineCount() - 1;
-    setTop(layouts_.lineAt(last, model_.LineLength(last)), 0);
+    setTop(layouts_.lineAt(last, model_.LineLength(last), ParagraphLayouts::Toward::Start), 0);
     walk(kMargin + lineHeight() - height_);
 }
 
@@ -253,9 +253,13 @@ std::optional<std::int64_t> Viewport::nearY(std::size_t pos) {
 
 void Viewport::reveal(std::size_t pos) {
     const int height = lineHeight();
+    // A place below the screen ends up at its bottom, under the lines
+    // before it.
+    const bool below = pos > topPosition_;
+    const auto toward = below ? ParagraphLayouts::Toward::Start : ParagraphLayouts::Toward::End;
     // Walked to only when the heights say it is near: a jump to the text's
     // end need not lay out the screens below the top first.
-    const std::int64_t guess = viewportY(lineOf(pos));
+    const std::int64_t guess = viewportY(lineOf(pos, toward));
     const std::int64_t screens = std::max(height_, height);
     const std::optional<std::int64_t> near =
         guess > -5 * screens && guess < 6 * screens ? nearY(pos) : std::nullopt;
@@ -269,8 +273,7 @@ void Viewport::reveal(std::size_t pos) {
     } else {
         // Far away: the line at the top when it lies above, at the bottom
         // when below, laying out only the lines on screen.
-        const Line line = lineOf(pos);
-        const bool below = pos > topPosition_;
+        const Line line = lineOf(pos, toward);
         setTop(line, line.para == 0 && line.start == 0 ? -kMargin : 0);
         if (below && height < height_) walk(height - height_);
     }

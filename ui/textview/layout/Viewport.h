@@ -36,7 +36,10 @@ public:
 
     Viewport(const textmodel::TextModel& model, ParagraphLayouts& layouts);
 
-    void setHeight(int height) { height_ = height; }
+    void setHeight(int height) {
+        height_ = height;
+        layouts_.setScreenLines(visibleLines() + 1);
+    }
     [[nodiscard]] int height() const { return height_; }
     [[nodiscard]] int lineHeight() const { return layouts_.lineHeight(); }
     [[nodiscard]] int visibleLines() const { return std::max(1, height_ / lineHeight()); }
@@ -49,7 +52,9 @@ public:
     Line topLine() { return lineOf(topPosition_); }
     void setTop(const Line& line, std::int64_t pixel);
 
-    Line lineOf(std::size_t pos);
+    // The line holding a place; `toward` says which lines around it are
+    // shown next, for what a far place lays out around it.
+    Line lineOf(std::size_t pos, ParagraphLayouts::Toward toward = ParagraphLayouts::Toward::End);
     [[nodiscard]] std::size_t absolute(const Line& line, std::size_t offset) const {
         return model_.LineStart(line.para) + offset;
     }
