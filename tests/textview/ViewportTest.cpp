@@ -72,6 +72,7 @@ private slots:
     void scrollsByPixels();
     void farScrollAndTheEnd();
     void revealsAPlace();
+    void revealsAPlaceAboveWithoutTheScreensBelow();
     void movesByVisualLines();
     void wrappedLineEnds();
     void preeditLineKeepsTheTabStop();
@@ -172,6 +173,24 @@ void ViewportTest::revealsAPlace() {
     QCOMPARE(screen.viewport.caretRect(lineStart(20)).top(), 0);
     screen.viewport.reveal(lineStart(25));
     QCOMPARE(screen.viewport.topLine().para, std::size_t{20});
+}
+
+// A place a few lines above the view, in a long paragraph, is found by
+// walking up from the top: the screens below the view are not laid out on
+// the way.
+void ViewportTest::revealsAPlaceAboveWithoutTheScreensBelow() {
+    QString words;
+    while (words.size() < 200000) words += u"word "_s;
+    Screen screen(words, 40, 10);
+    screen.viewport.scrollBy(2000 * screen.height);
+    screen.viewport.prepare();
+    const std::size_t top = screen.viewport.topPosition();
+    const std::size_t above = top - 3 * 40;
+    const std::uint64_t before = screen.layouts.unitsLaidOut();
+    screen.viewport.reveal(above);
+    const std::uint64_t laid = screen.layouts.unitsLaidOut() - before;
+    QVERIFY2(laid < 10 * 40, qPrintable(u"%1 units laid out"_s.arg(laid)));
+    QCOMPARE(screen.viewport.caretRect(above).top(), 0);
 }
 
 // Up and Down aim at the x they started from, through short lines.

@@ -232,16 +232,21 @@ std::optional<std::int64_t> Viewport::nearY(std::size_t pos) {
     };
     const int height = lineHeight();
     const std::int64_t reach = 3 * std::max(height_, height);
-    Line line = topLine();
-    std::int64_t y = -topPixel_;
-    for (; y <= reach; y += height) {
-        if (holds(line)) return y;
-        const auto next = layouts_.next(line);
-        if (!next) break;
-        line = *next;
+    const Line top = topLine();
+    // Only the way the place lies: a walk the other way would lay out
+    // screens of lines that do not hold it.
+    if (pos >= absolute(top, top.start)) {
+        Line line = top;
+        for (std::int64_t y = -topPixel_; y <= reach; y += height) {
+            if (holds(line)) return y;
+            const auto next = layouts_.next(line);
+            if (!next) break;
+            line = *next;
+        }
+        return std::nullopt;
     }
-    line = topLine();
-    for (y = -topPixel_; y >= -reach;) {
+    Line line = top;
+    for (std::int64_t y = -topPixel_; y >= -reach;) {
         const auto previous = layouts_.previous(line);
         if (!previous) break;
         line = *previous;
