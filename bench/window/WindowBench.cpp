@@ -847,6 +847,9 @@ private:
         } else {
             const auto size = double(memo_->model().size());
             memo_->setCursorPosition(memo_->model().Valid(std::size_t(where * size)));
+            // As the stock box's setTextCursor() does: the step starts from
+            // the caret on screen, as a user's would.
+            memo_->ensureCursorVisible();
         }
     }
 
