@@ -219,6 +219,12 @@ void StressTest::viewSurvivesRandomUse() {
                 QTest::mouseClick(port, Qt::LeftButton, {}, point);
                 break;
             case 5:
+                // On Windows a press in the selection starts the system's
+                // drag loop, which waits for the real mouse and never sees
+                // events sent to the widget: the drag selects instead.
+                if (QGuiApplication::platformName() == QLatin1String("windows")) {
+                    view.setCursorPosition(view.cursorPosition());
+                }
                 QTest::mousePress(port, Qt::LeftButton, {}, point);
                 QTest::mouseMove(port, QPoint(point.x() + 40, point.y() + 30));
                 QTest::mouseRelease(port, Qt::LeftButton, {},

@@ -254,6 +254,12 @@ private:
         switch (Below(5)) {
             case 0: {
                 Log(QStringLiteral("drag in the text from %1,%2").arg(from.x()).arg(from.y()));
+                // On Windows a press in the selection starts the system's
+                // drag loop, which waits for the real mouse and never sees
+                // events sent to the widget: the drag selects instead.
+                if (QGuiApplication::platformName() == QLatin1String("windows")) {
+                    memo_->setCursorPosition(memo_->cursorPosition());
+                }
                 QTest::mousePress(viewport, Qt::LeftButton, {}, from);
                 QPoint to = from;
                 for (int moves = 1 + Below(4); moves > 0; --moves) {
