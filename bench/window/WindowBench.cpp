@@ -583,6 +583,16 @@ public:
                 const QString face = run.rawFont().familyName();
                 if (!faces.contains(face)) faces.append(face);
             }
+            // Clusters shown as emoji are drawn from pictures over stand-ins.
+            for (const QTextLayout::FormatRange& range : layout.formats()) {
+                if (!IsEmojiStandIn(range.format)) continue;
+                QTextLayout picture(layout.text().mid(range.start, range.length), style.font);
+                LayOutInEmojiFace(picture);
+                for (const QGlyphRun& run : picture.glyphRuns()) {
+                    const QString face = run.rawFont().familyName() + QStringLiteral(" (pictures)");
+                    if (!faces.contains(face)) faces.append(face);
+                }
+            }
         }
         return faces.isEmpty() ? QStringLiteral("(none)") : faces.join(QStringLiteral(", "));
     }

@@ -150,6 +150,8 @@ private slots:
     void layoutTextShowsUnitsOneForOne();
     void emojiInTheColourFace_data();
     void emojiInTheColourFace();
+    void emojiDrawnOverTheirStandIns_data();
+    void emojiDrawnOverTheirStandIns();
     void editsKeepExactBreaks_data();
     void editsKeepExactBreaks();
     void linesAddedOrJoined_data();
@@ -376,17 +378,22 @@ void LayoutTest::emojiInTheColourFace_data() {
     QTest::newRow("heart asked for as text") << u"\u2764\uFE0E"_s << false;
 }
 
-// A cluster shown as emoji is drawn by the desktop's colour face as that
-// face alone draws it: one glyph where the face has the ligature, not a base
-// from one face and its skin tone or variation selector from another. The
-// letters around it, and characters asked for as text, are not.
+QString ColourFace() {
+    const QString face = QFontInfo(QFont(u"emoji"_s)).family();
+    return QRawFont::fromFont(QFont(face)).supportsCharacter(0x1F600U) ? face : QString();
+}
+
+// A cluster shown as emoji is drawn as the desktop's colour face alone draws
+// it: one glyph where the face has the ligature, not a base from one face
+// and its skin tone or variation selector from another. The layout holds a
+// stand-in exactly as wide, and no glyph of the colour face: measuring one
+// there decodes its picture. Characters asked for as text keep the text's
+// faces.
 void LayoutTest::emojiInTheColourFace() {
     QFETCH(QString, cluster);
     QFETCH(bool, colour);
-    const QString face = QFontInfo(QFont(u"emoji"_s)).family();
-    if (!QRawFont::fromFont(QFont(face)).supportsCharacter(0x1F600U)) {
-        QSKIP("no colour emoji face is installed (Debian: fonts-noto-color-emoji)");
-    }
+    const QString face = ColourFace();
+    if (face.isEmpty()) QSKIP("no colour emoji face is installed (Debian: fonts-noto-color-emoji)");
     // The face alone, with no fallback.
     QFont alone(face);
     alone.setPixelSize(TextFont().pixelSize());
@@ -404,24 +411,86 @@ void LayoutTest::emojiInTheColourFace() {
     style.font = TextFont();
     style.width = 1000;
     LayOutText(layout, style, Qt::LeftToRight);
-    QList<quint32> inColour;
-    int colourRuns = 0;
-    int elsewhere = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
-        if (run.rawFont().familyName() == face) {
-            inColour += run.glyphIndexes();
-            ++colourRuns;
-        } else {
-            elsewhere += static_cast<int>(run.glyphIndexes().size());
+        QVERIFY2(run.rawFont().familyName() != face, qPrintable(face));
+    }
+    QList<QTextLayout::FormatRange> standIns;
+    for (const QTextLayout::FormatRange& range : layout.formats()) {
+        if (IsEmojiStandIn(range.format)) standIns.append(range);
+    }
+    if (!colour) {
+        QVERIFY(standIns.isEmpty());
+        return;
+    }
+    QCOMPARE(standIns.size(), 1);
+    QCOMPARE(standIns[0].start, 1);
+    QCOMPARE(standIns[0].length, cluster.size());
+    const QTextLine line = layout.lineAt(0);
+    QCOMPARE(line.cursorToX(1 + static_cast<int>(cluster.size())) - line.cursorToX(1),
+             reference.lineAt(0).horizontalAdvance());
+
+    QTextLayout picture(cluster, TextFont());
+    LayOutInEmojiFace(picture);
+    QCOMPARE(picture.glyphRuns().size(), 1);
+    QCOMPARE(picture.glyphRuns().first().rawFont().familyName(), face);
+    QCOMPARE(picture.glyphRuns().first().glyphIndexes(), expected);
+}
+
+void LayoutTest::emojiDrawnOverTheirStandIns_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("selected");
+    const std::pair<const char*, QString> texts[] = {
+        {"thumb with a skin tone", u"x\U0001F44D\U0001F3FDx"_s},
+        {"family", u"x\U0001F468\u200D\U0001F469\u200D\U0001F467x"_s},
+        {"flag", u"x\U0001F1E9\U0001F1EAx"_s},
+        {"keycap", u"x1\uFE0F\u20E3x"_s},
+        {"in a right-to-left line", u"\u05D0\U0001F600\u05D1"_s}};
+    for (const auto& [name, text] : texts) {
+        QTest::addRow("%s", name) << text << false;
+        QTest::addRow("%s, selected", name) << text << true;
+    }
+}
+
+// On screen an emoji is its picture from the colour face where its stand-in
+// lies, with nothing of the stand-in showing, in the text's colour or the
+// selection's.
+void LayoutTest::emojiDrawnOverTheirStandIns() {
+    QFETCH(QString, text);
+    QFETCH(bool, selected);
+    if (ColourFace().isEmpty()) {
+        QSKIP("no colour emoji face is installed (Debian: fonts-noto-color-emoji)");
+    }
+    const auto view = ShownView(text);
+    const QColor green(0, 255, 0);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, green);
+    palette.setColor(QPalette::Highlight, Qt::black);
+    palette.setColor(QPalette::HighlightedText, green);
+    view->setPalette(palette);
+    if (selected) view->setSelection(0, static_cast<std::size_t>(text.size()));
+    const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect cell = view->characterRect(1) & shot.rect();
+    QVERIFY(cell.width() > 4);
+    const QColor background = selected ? Qt::black : Qt::white;
+    int drawn = 0;
+    int inTheTextsColour = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.green() > 200 && c.red() < 90 && c.blue() < 90) {
+                ++inTheTextsColour;
+            } else if (std::max({std::abs(c.red() - background.red()),
+                                 std::abs(c.green() - background.green()),
+                                 std::abs(c.blue() - background.blue())}) > 40) {
+                ++drawn;
+            }
         }
     }
-    if (colour) {
-        QCOMPARE(colourRuns, 1);
-        QCOMPARE(inColour, expected);
-        QCOMPARE(elsewhere, 2);
-    } else {
-        QVERIFY2(inColour.isEmpty(), qPrintable(face));
-    }
+    QCOMPARE(inTheTextsColour, 0);
+    QVERIFY2(drawn > cell.width() * cell.height() / 8,
+             qPrintable(
+                 u"%1 pixels drawn in %2 x %3"_s.arg(drawn).arg(cell.width()).arg(cell.height())));
 }
 
 void LayoutTest::editsKeepExactBreaks_data() {
@@ -641,9 +710,8 @@ void LayoutTest::heightMapMatchesPlainSums() {
                 break;
             }
             case 1: {
-                const std::size_t count =
-                    std::min<std::size_t>(plain.size() - at,
-                                           random() % 3 == 0 ? random() % 3000 : random() % 4);
+                const std::size_t count = std::min<std::size_t>(
+                    plain.size() - at, random() % 3 == 0 ? random() % 3000 : random() % 4);
                 map.erase(at, count);
                 plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(at),
                             plain.begin() + static_cast<std::ptrdiff_t>(at + count));

@@ -1,10 +1,12 @@
 #include "TextLayoutSetup.h"
 
 #include <QFontInfo>
+#include <QHash>
 #include <QRawFont>
 #include <QTextCharFormat>
 #include <QTextOption>
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Grapheme.h"
@@ -42,10 +44,21 @@ void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t c
 // For a character its face lacks, Qt takes fontconfig's order of fallback
 // faces, which offers a black-and-white symbol face before the colour emoji
 // one: 😀 came out in outline, and 👍🏽 as a thumb from one face beside a
-// skin-tone square from another. A cluster shown as emoji is laid out in the
-// desktop's emoji face instead, and in that face alone, so that the face's
-// ligatures see the whole cluster: a variation selector the face has no
-// glyph for would otherwise go to another face and split the cluster.
+// skin-tone square from another. A cluster shown as emoji is drawn from the
+// desktop's emoji face instead, as that face alone lays out the whole
+// cluster, so that its ligatures see all of it: a variation selector the
+// face has no glyph for would otherwise go to another face and split it.
+//
+// The layouts do not shape it in that face, though. Qt 6.4 keeps no glyph
+// cache for a face of colour bitmaps, so each advance and bearing a layout
+// measures there decodes the glyph's PNG again, on every layout of every
+// line. A layout gets a stand-in instead: the cluster's own characters in
+// the text's face alone (missing glyphs, all of them), spaced out to the
+// width the emoji face gives the cluster and drawn in no colour. The
+// painter draws the cluster over it from a picture it makes once. The text
+// is the same, so breaks, bidi and clusters stay the text's own.
+
+constexpr int kStandInProperty = QTextFormat::UserProperty + 0x5A;
 
 // The face fontconfig's generic family "emoji" names; none when that is not
 // an emoji face, as on a desktop with no emoji face installed, where the
@@ -61,11 +74,11 @@ const QRawFont& EmojiFace() {
 
 // Whether the face has every character of a cluster. A variation selector
 // needs no glyph: the shaper drops it once it has chosen the glyph.
-bool HasGlyphsFor(const QRawFont& face, std::u16string_view cluster) {
-    for (std::size_t i = 0; i < cluster.size(); ++i) {
-        char32_t c = cluster[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < cluster.size() &&
-            QChar::isLowSurrogate(cluster[i + 1])) {
+bool HasGlyphsFor(const QRawFont& face, QStringView cluster) {
+    for (qsizetype i = 0; i < cluster.size(); ++i) {
+        char32_t c = cluster[i].unicode();
+        if (cluster[i].isHighSurrogate() && i + 1 < cluster.size() &&
+            cluster[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(cluster[i], cluster[i + 1]);
             ++i;
         }
@@ -75,9 +88,88 @@ bool HasGlyphsFor(const QRawFont& face, std::u16string_view cluster) {
     return true;
 }
 
-// Adds to the layout's formats one that lays out each run of emoji clusters
-// in the emoji face, with no fallback.
-void ShowEmojiInTheirFace(QTextLayout& layout) {
+QTextCharFormat InEmojiFace() {
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{EmojiFace().familyName()});
+    format.setFontStyleStrategy(QFont::NoFontMerging);
+    return format;
+}
+
+QTextCharFormat StandIn(qreal spacing) {
+    QTextCharFormat format;
+    format.setFontStyleStrategy(QFont::NoFontMerging);
+    format.setForeground(Qt::transparent);
+    if (spacing != 0) {
+        format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        format.setFontLetterSpacing(spacing);
+    }
+    format.setProperty(kStandInProperty, true);
+    return format;
+}
+
+qreal Advance(const QString& text, const QFont& font, const QTextCharFormat& format) {
+    QTextLayout layout(text, font);
+    layout.setFormats({{0, static_cast<int>(text.size()), format}});
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.horizontalAdvance();
+}
+
+// How a layout shows one cluster shown as emoji: in the emoji face, as a
+// stand-in spaced out by `spacing`, or (where the stand-in cannot be made as
+// wide, which no face seen so far needs) in the emoji face itself.
+struct EmojiLook {
+    enum Kind : std::uint8_t { kText, kStandIn, kInFace } kind = kText;
+    qreal spacing = 0;
+};
+
+EmojiLook Look(const QString& cluster, const QFont& font) {
+    if (!HasGlyphsFor(EmojiFace(), cluster)) return {};
+    const qreal wide = Advance(cluster, font, InEmojiFace());
+    const qreal bare = Advance(cluster, font, StandIn(0));
+    const EmojiLook look{EmojiLook::kStandIn, wide - bare};
+    if (qAbs(Advance(cluster, font, StandIn(look.spacing)) - wide) < 1.0 / 64) return look;
+    return {EmojiLook::kInFace, 0};
+}
+
+// The looks measured so far, by font and cluster. The clusters a text uses
+// are few; a text of thousands of different ones starts the tables afresh
+// now and then.
+class Looks {
+public:
+    explicit Looks(const QFont& font) : font_(font), ofFont_(all()[font.key()]) {}
+
+    EmojiLook operator()(QStringView cluster) {
+        const QString key = cluster.toString();
+        const auto found = ofFont_.constFind(key);
+        if (found != ofFont_.constEnd()) return *found;
+        constexpr qsizetype kMostLooks = 4096;
+        if (++count() > kMostLooks) {
+            for (auto& looks : all()) looks.clear();
+            count() = 1;
+        }
+        return *ofFont_.insert(key, Look(key, font_));
+    }
+
+private:
+    static QHash<QString, QHash<QString, EmojiLook>>& all() {
+        static QHash<QString, QHash<QString, EmojiLook>> looks;
+        return looks;
+    }
+    static qsizetype& count() {
+        static qsizetype looks = 0;
+        return looks;
+    }
+
+    QFont font_;
+    QHash<QString, EmojiLook>& ofFont_;
+};
+
+// Adds to the layout's formats the look of each cluster shown as emoji;
+// neighbours that look alike share one range, so that they are shaped as
+// one run.
+void ShowEmoji(QTextLayout& layout) {
     QString text = layout.text();
     if (!layout.preeditAreaText().isEmpty()) {
         text.insert(layout.preeditAreaPosition(), layout.preeditAreaText());
@@ -85,25 +177,24 @@ void ShowEmojiInTheirFace(QTextLayout& layout) {
     const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
     const std::vector<engine::UnitSpan> clusters = engine::EmojiClusters(units);
-    if (clusters.empty()) return;
-    const QRawFont& face = EmojiFace();
-    if (!face.isValid()) return;
-    QTextCharFormat emoji;
-    emoji.setFontFamilies(QStringList{face.familyName()});
-    emoji.setFontStyleStrategy(QFont::NoFontMerging);
+    if (clusters.empty() || !EmojiFace().isValid()) return;
     QList<QTextLayout::FormatRange> formats = layout.formats();
     const qsizetype given = formats.size();
+    Looks looks(layout.font());
+    EmojiLook last;
     for (const engine::UnitSpan& cluster : clusters) {
-        if (!HasGlyphsFor(face, units.substr(cluster.start, cluster.end - cluster.start))) {
-            continue;
-        }
         const auto start = static_cast<int>(cluster.start);
         const auto length = static_cast<int>(cluster.end - cluster.start);
-        if (formats.size() > given && formats.back().start + formats.back().length == start) {
+        const EmojiLook look = looks(QStringView(text).mid(start, length));
+        if (look.kind == EmojiLook::kText) continue;
+        if (formats.size() > given && formats.back().start + formats.back().length == start &&
+            look.kind == last.kind && look.spacing == last.spacing) {
             formats.back().length += length;
-        } else {
-            formats.append({start, length, emoji});
+            continue;
         }
+        formats.append({start, length,
+                        look.kind == EmojiLook::kStandIn ? StandIn(look.spacing) : InEmojiFace()});
+        last = look;
     }
     if (formats.size() > given) layout.setFormats(formats);
 }
@@ -133,7 +224,7 @@ QString LayoutText(std::u16string_view context, std::size_t first, std::size_t c
 void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirection direction,
                 const std::function<void(const QTextLine&)>& eachLine) {
     layout.setFont(style.font);
-    ShowEmojiInTheirFace(layout);
+    ShowEmoji(layout);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(style.tabStop);
@@ -156,5 +247,16 @@ void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirecti
         line.setPosition(QPointF(0, i * style.lineHeight + style.ascent - line.ascent()));
         if (eachLine) eachLine(line);
     }
+    layout.endLayout();
+}
+
+bool IsEmojiStandIn(const QTextFormat& format) { return format.boolProperty(kStandInProperty); }
+
+void LayOutInEmojiFace(QTextLayout& layout) {
+    if (EmojiFace().isValid()) {
+        layout.setFormats({{0, static_cast<int>(layout.text().size()), InEmojiFace()}});
+    }
+    layout.beginLayout();
+    layout.createLine();
     layout.endLayout();
 }

@@ -43,8 +43,10 @@ struct LayoutStyle {
 // Sets up a layout that holds its text (and any preedit and formats) for a
 // paragraph of `direction`, and lays it out in lines of the style's width
 // and height; `eachLine` sees every line as it is made. A grapheme cluster
-// shown as emoji (engine::EmojiClusters) is laid out in the desktop's emoji
-// face alone, where that face has all of its characters; the rest of the
+// shown as emoji (engine::EmojiClusters) is shown as the desktop's emoji
+// face alone lays it out, where that face has all of its characters: the
+// layout holds a stand-in as wide, which draws nothing (IsEmojiStandIn), and
+// the painter draws the cluster over it (LayOutInEmojiFace). The rest of the
 // text, characters asked for as text included, takes the style's font and
 // Qt's fallback faces. A line is also cut
 // at kLongestLine units, which only a run of characters that take no width
@@ -53,3 +55,12 @@ struct LayoutStyle {
 inline constexpr int kLongestLine = 8192;
 void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirection direction,
                 const std::function<void(const QTextLine&)>& eachLine = {});
+
+// Whether a format range of a layout set up above is the stand-in of one or
+// more clusters shown as emoji.
+[[nodiscard]] bool IsEmojiStandIn(const QTextFormat& format);
+
+// Lays out a layout holding one cluster shown as emoji, in its font's size,
+// in one line, as the desktop's emoji face draws it: what a stand-in stands
+// for.
+void LayOutInEmojiFace(QTextLayout& layout);

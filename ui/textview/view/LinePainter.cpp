@@ -4,8 +4,12 @@
 #include <QTextCharFormat>
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 #include <vector>
 
+#include "engine/Grapheme.h"
+#include "layout/TextLayoutSetup.h"
 #include "layout/Viewport.h"
 
 namespace {
@@ -29,14 +33,9 @@ QRgb Colours(const QPalette& palette, bool selected) {
 
 LinePainter::LinePainter(const textmodel::TextModel& model) : model_(model) {}
 
-QList<QTextLayout::FormatRange> LinePainter::selectionFormats(const Line& line,
-                                                              const ParagraphLayouts::Laid& laid,
-                                                              textmodel::Selection selection,
-                                                              const QPalette& palette) const {
-    if (selection.empty()) return {};
-    QTextCharFormat format;
-    format.setBackground(palette.brush(QPalette::Highlight));
-    format.setForeground(palette.brush(QPalette::HighlightedText));
+std::pair<int, int> LinePainter::selectedRange(const Line& line, const ParagraphLayouts::Laid& laid,
+                                               textmodel::Selection selection) const {
+    if (selection.empty()) return {-1, -1};
     const auto paraStart = static_cast<std::int64_t>(model_.LineStart(line.para));
     const std::int64_t paraEnd =
         paraStart + static_cast<std::int64_t>(model_.LineLength(line.para));
@@ -44,33 +43,128 @@ QList<QTextLayout::FormatRange> LinePainter::selectionFormats(const Line& line,
     const auto textLength = static_cast<std::int64_t>(laid.layout->text().size());
     const auto selStart = static_cast<std::int64_t>(selection.start());
     const auto selEnd = static_cast<std::int64_t>(selection.end());
-    std::int64_t from = selStart - base;
-    std::int64_t to = selEnd - base;
     // The paragraph's break, when the selection covers it, is shown
     // selected past the last line's end.
     const bool layoutReachesEnd = base + textLength == paraEnd;
     const bool breakSelected = selStart <= paraEnd && selEnd > paraEnd;
     const std::int64_t limit = textLength + (layoutReachesEnd && breakSelected ? 1 : 0);
-    from = std::clamp<std::int64_t>(from, 0, textLength);
-    to = std::clamp<std::int64_t>(to, 0, limit);
-    if (from >= to) return {};
-    return {{static_cast<int>(from), static_cast<int>(to - from), format}};
+    const std::int64_t from = std::clamp<std::int64_t>(selStart - base, 0, textLength);
+    const std::int64_t to = std::clamp<std::int64_t>(selEnd - base, 0, limit);
+    if (from >= to) return {-1, -1};
+    return {static_cast<int>(from), static_cast<int>(to)};
+}
+
+namespace {
+
+// The selection's formats over [from, to): highlighted, and over an emoji's
+// stand-in the highlight alone, so that the stand-in stays undrawn.
+QList<QTextLayout::FormatRange> SelectionFormats(const QTextLayout& layout, int from, int to,
+                                                 const QPalette& palette) {
+    QTextCharFormat format;
+    format.setBackground(palette.brush(QPalette::Highlight));
+    format.setForeground(palette.brush(QPalette::HighlightedText));
+    QTextCharFormat underEmoji;
+    underEmoji.setBackground(palette.brush(QPalette::Highlight));
+    QList<QTextLayout::FormatRange> formats;
+    int at = from;
+    for (const QTextLayout::FormatRange& range : layout.formats()) {
+        if (!IsEmojiStandIn(range.format)) continue;
+        const int start = std::max(at, range.start);
+        const int end = std::min(to, range.start + range.length);
+        if (start >= end) continue;
+        if (at < start) formats.append({at, start - at, format});
+        formats.append({start, end - start, underEmoji});
+        at = end;
+    }
+    if (at < to) formats.append({at, to - at, format});
+    return formats;
+}
+
+}  // namespace
+
+const LinePainter::Picture& LinePainter::picture(const QString& cluster, const QFont& font,
+                                                 qreal ratio) {
+    constexpr qsizetype kMostPictures = 1024;
+    if (picturesRatio_ != ratio || pictures_.size() >= kMostPictures ||
+        picturesFont_ != font.key()) {
+        pictures_.clear();
+        picturesFont_ = font.key();
+        picturesRatio_ = ratio;
+    }
+    const auto found = pictures_.constFind(cluster);
+    if (found != pictures_.constEnd()) return *found;
+    QTextLayout layout(cluster, font);
+    LayOutInEmojiFace(layout);
+    const QTextLine line = layout.lineAt(0);
+    // A glyph may reach past its advance.
+    const qreal pad = std::ceil(line.height() / 4);
+    const QSizeF size(line.horizontalAdvance() + 2 * pad, line.height());
+    Picture made;
+    made.image = QImage((size * ratio).toSize().expandedTo(QSize(1, 1)),
+                        QImage::Format_ARGB32_Premultiplied);
+    made.image.setDevicePixelRatio(ratio);
+    made.image.fill(Qt::transparent);
+    {
+        QPainter painter(&made.image);
+        layout.draw(&painter, QPointF(pad, 0));
+    }
+    made.offset = QPointF(-pad, -line.ascent());
+    return *pictures_.insert(cluster, std::move(made));
+}
+
+void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
+                            qreal ratio) {
+    const QTextLayout& layout = *laid.layout;
+    const QList<QTextLayout::FormatRange> formats = layout.formats();
+    const QTextLine line = laid.line();
+    const int lineStart = line.textStart();
+    const int lineEnd = lineStart + line.textLength();
+    QString text;
+    for (const QTextLayout::FormatRange& range : formats) {
+        if (!IsEmojiStandIn(range.format) || range.start >= lineEnd ||
+            range.start + range.length <= lineStart) {
+            continue;
+        }
+        if (text.isNull()) {
+            text = layout.text();
+            if (!layout.preeditAreaText().isEmpty()) {
+                text.insert(layout.preeditAreaPosition(), layout.preeditAreaText());
+            }
+        }
+        const std::u16string_view units(
+            reinterpret_cast<const char16_t*>(text.utf16()) + range.start,
+            static_cast<std::size_t>(range.length));
+        for (const engine::UnitSpan& cluster : engine::EmojiClusters(units)) {
+            const int start = range.start + static_cast<int>(cluster.start);
+            if (start < lineStart || start >= lineEnd) continue;
+            const Picture& shown =
+                picture(text.mid(start, static_cast<qsizetype>(cluster.end - cluster.start)),
+                        layout.font(), ratio);
+            // Both edges of the cluster, whichever way its run goes.
+            const qreal leading = line.cursorToX(start, QTextLine::Leading);
+            const qreal trailing = line.cursorToX(start, QTextLine::Trailing);
+            const QPointF pen(std::min(leading, trailing), line.y() + line.ascent());
+            painter.drawImage(origin + pen + shown.offset, shown.image);
+        }
+    }
 }
 
 void LinePainter::draw(const Target& target, int top, const Line& line,
                        const ParagraphLayouts::Laid& laid, textmodel::Selection selection) {
     const QPalette& palette = *target.palette;
+    const auto [from, to] = selectedRange(line, laid, selection);
     const QList<QTextLayout::FormatRange> formats =
-        selectionFormats(line, laid, selection, palette);
+        from < to ? SelectionFormats(*laid.layout, from, to, palette)
+                  : QList<QTextLayout::FormatRange>{};
     // The selected part of this line, as the layout counts, the line's
     // break included.
     std::pair<int, int> selected{-1, -1};
-    if (!formats.isEmpty()) {
+    if (from < to) {
         const QTextLine textLine = laid.line();
-        const int from = textLine.textStart();
-        const int to = from + textLine.textLength() + 1;
-        const int start = std::max(from, formats[0].start);
-        const int end = std::min(to, formats[0].start + formats[0].length);
+        const int lineFrom = textLine.textStart();
+        const int lineTo = lineFrom + textLine.textLength() + 1;
+        const int start = std::max(lineFrom, from);
+        const int end = std::min(lineTo, to);
         if (start < end) selected = {start, end};
     }
     const int height = target.lineHeight;
@@ -103,8 +197,9 @@ void LinePainter::draw(const Target& target, int top, const Line& line,
         painter.fillRect(box.translated(0, top), palette.brush(QPalette::Base));
         painter.save();
         painter.setClipRect(box.translated(0, top));
-        laid.layout->draw(&painter, QPointF(kMargin, top - laid.index * height), formats,
-                          QRectF(box.translated(0, top)));
+        const QPointF origin(kMargin, top - laid.index * height);
+        laid.layout->draw(&painter, origin, formats, QRectF(box.translated(0, top)));
+        drawEmoji(painter, origin, laid, target.ratio);
         painter.restore();
     } else {
         // Opaque, so that drawing it is a copy rather than a blend.
@@ -115,8 +210,9 @@ void LinePainter::draw(const Target& target, int top, const Line& line,
             QPainter linePainter(&made.image);
             linePainter.setPen(palette.color(QPalette::Text));
             linePainter.setClipRect(box);
-            laid.layout->draw(&linePainter, QPointF(kMargin, -laid.index * height), formats,
-                              QRectF(box));
+            const QPointF origin(kMargin, -laid.index * height);
+            laid.layout->draw(&linePainter, origin, formats, QRectF(box));
+            drawEmoji(linePainter, origin, laid, target.ratio);
         }
         imageBytes_ += static_cast<std::size_t>(made.image.sizeInBytes());
         painter.drawImage(QPoint(0, top), made.image);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPalette>
@@ -56,13 +57,27 @@ private:
         std::uint64_t used = 0;
     };
 
-    QList<QTextLayout::FormatRange> selectionFormats(const ParagraphLayouts::Line& line,
-                                                     const ParagraphLayouts::Laid& laid,
-                                                     textmodel::Selection selection,
-                                                     const QPalette& palette) const;
+    // The part of the layout the selection covers, the paragraph's break
+    // counted past its end; none where it covers nothing of it.
+    std::pair<int, int> selectedRange(const ParagraphLayouts::Line& line,
+                                      const ParagraphLayouts::Laid& laid,
+                                      textmodel::Selection selection) const;
+
+    // A cluster shown as emoji as the emoji face draws it, and where its
+    // top left lies from the pen at the baseline.
+    struct Picture {
+        QImage image;
+        QPointF offset;
+    };
+    const Picture& picture(const QString& cluster, const QFont& font, qreal ratio);
+    void drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
+                   qreal ratio);
 
     const textmodel::TextModel& model_;
     std::map<std::pair<const QTextLayout*, int>, LineImage> images_;
     std::size_t imageBytes_ = 0;
     std::uint64_t frame_ = 0;
+    QHash<QString, Picture> pictures_;
+    QString picturesFont_;
+    qreal picturesRatio_ = 0;
 };
