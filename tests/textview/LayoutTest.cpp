@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
@@ -8,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -437,29 +440,43 @@ void LayoutTest::emojiInTheColourFace() {
 }
 
 void LayoutTest::emojiDrawnOverTheirStandIns_data() {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("cluster");
+    QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("selected");
-    const std::pair<const char*, QString> texts[] = {
-        {"thumb with a skin tone", u"x\U0001F44D\U0001F3FDx"_s},
-        {"family", u"x\U0001F468\u200D\U0001F469\u200D\U0001F467x"_s},
-        {"flag", u"x\U0001F1E9\U0001F1EAx"_s},
-        {"keycap", u"x1\uFE0F\u20E3x"_s},
-        {"in a right-to-left line", u"\u05D0\U0001F600\u05D1"_s}};
-    for (const auto& [name, text] : texts) {
-        QTest::addRow("%s", name) << text << false;
-        QTest::addRow("%s, selected", name) << text << true;
+    struct Row {
+        const char* name;
+        QString before;
+        QString cluster;
+        QString after;
+    };
+    const QString thumb = u"\U0001F44D\U0001F3FD"_s;
+    const Row rows[] = {
+        {"thumb with a skin tone", u"x"_s, thumb, u"x"_s},
+        {"family", u"x"_s, u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s, u"x"_s},
+        {"flag", u"x"_s, u"\U0001F1E9\U0001F1EA"_s, u"x"_s},
+        {"keycap", u"x"_s, u"1\uFE0F\u20E3"_s, u"x"_s},
+        {"third of a row", u"x\U0001F600\U0001F1E9\U0001F1EA"_s, thumb, u"\U0001F600x"_s},
+        {"in a right-to-left line", u"\u05D0"_s, thumb, u"\u05D1"_s},
+        {"third of a row, right to left", u"\u05D0\U0001F600\U0001F1E9\U0001F1EA"_s, thumb,
+         u"\U0001F600\u05D1"_s}};
+    for (const Row& row : rows) {
+        QTest::addRow("%s", row.name) << row.before << row.cluster << row.after << false;
+        QTest::addRow("%s, selected", row.name) << row.before << row.cluster << row.after << true;
     }
 }
 
-// On screen an emoji is its picture from the colour face where its stand-in
+// On screen an emoji is the colour face's drawing of it, where its stand-in
 // lies, with nothing of the stand-in showing, in the text's colour or the
 // selection's.
 void LayoutTest::emojiDrawnOverTheirStandIns() {
-    QFETCH(QString, text);
+    QFETCH(QString, before);
+    QFETCH(QString, cluster);
+    QFETCH(QString, after);
     QFETCH(bool, selected);
-    if (ColourFace().isEmpty()) {
-        QSKIP("no colour emoji face is installed (Debian: fonts-noto-color-emoji)");
-    }
+    const QString face = ColourFace();
+    if (face.isEmpty()) QSKIP("no colour emoji face is installed (Debian: fonts-noto-color-emoji)");
+    const QString text = before + cluster + after;
     const auto view = ShownView(text);
     const QColor green(0, 255, 0);
     QPalette palette = view->palette();
@@ -470,27 +487,57 @@ void LayoutTest::emojiDrawnOverTheirStandIns() {
     view->setPalette(palette);
     if (selected) view->setSelection(0, static_cast<std::size_t>(text.size()));
     const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect cell = view->characterRect(1) & shot.rect();
+    const QRect cell = view->characterRect(static_cast<std::size_t>(before.size())) & shot.rect();
     QVERIFY(cell.width() > 4);
-    const QColor background = selected ? Qt::black : Qt::white;
-    int drawn = 0;
+
+    // The cluster as the colour face alone draws it, on the line's ground.
+    const QColor ground = selected ? Qt::black : Qt::white;
+    QImage expected(cell.size(), QImage::Format_RGB32);
+    expected.fill(ground);
+    {
+        QFont alone(face);
+        alone.setPixelSize(TextFont().pixelSize());
+        alone.setStyleStrategy(QFont::NoFontMerging);
+        QTextLayout reference(cluster, alone);
+        reference.beginLayout();
+        const QTextLine line = reference.createLine();
+        reference.endLayout();
+        QPainter painter(&expected);
+        reference.draw(&painter, QPointF(0, QFontMetricsF(TextFont()).ascent() - line.ascent()));
+    }
     int inTheTextsColour = 0;
-    for (int y = cell.top(); y <= cell.bottom(); ++y) {
-        for (int x = cell.left(); x <= cell.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (c.green() > 200 && c.red() < 90 && c.blue() < 90) {
-                ++inTheTextsColour;
-            } else if (std::max({std::abs(c.red() - background.red()),
-                                 std::abs(c.green() - background.green()),
-                                 std::abs(c.blue() - background.blue())}) > 40) {
-                ++drawn;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            const QColor c = shot.pixelColor(cell.left() + x, cell.top() + y);
+            if (c.green() > 200 && c.red() < 90 && c.blue() < 90) ++inTheTextsColour;
+        }
+    }
+    // Compared a pixel off either way at most, as the view places it on
+    // whole pixels.
+    int unlike = INT_MAX;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            int count = 0;
+            for (int y = 0; y < cell.height(); ++y) {
+                for (int x = 0; x < cell.width(); ++x) {
+                    const QColor c = shot.pixelColor(cell.left() + x, cell.top() + y);
+                    const QPoint from(x + dx, y + dy);
+                    const QColor e =
+                        expected.rect().contains(from) ? expected.pixelColor(from) : ground;
+                    if (std::max({std::abs(c.red() - e.red()), std::abs(c.green() - e.green()),
+                                  std::abs(c.blue() - e.blue())}) > 64) {
+                        ++count;
+                    }
+                }
             }
+            unlike = std::min(unlike, count);
         }
     }
     QCOMPARE(inTheTextsColour, 0);
-    QVERIFY2(drawn > cell.width() * cell.height() / 8,
-             qPrintable(
-                 u"%1 pixels drawn in %2 x %3"_s.arg(drawn).arg(cell.width()).arg(cell.height())));
+    QVERIFY2(unlike < cell.width() * cell.height() / 20,
+             qPrintable(u"%1 of %2 x %3 pixels unlike the colour face's drawing"_s.arg(unlike)
+                            .arg(cell.width())
+                            .arg(cell.height())));
 }
 
 void LayoutTest::editsKeepExactBreaks_data() {

@@ -52,13 +52,19 @@ void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t c
 // The layouts do not shape it in that face, though. Qt 6.4 keeps no glyph
 // cache for a face of colour bitmaps, so each advance and bearing a layout
 // measures there decodes the glyph's PNG again, on every layout of every
-// line. A layout gets a stand-in instead: the cluster's own characters in
-// the text's face alone (missing glyphs, all of them), spaced out to the
-// width the emoji face gives the cluster and drawn in no colour. The
-// painter draws the cluster over it from a picture it makes once. The text
-// is the same, so breaks, bidi and clusters stay the text's own.
+// line. A layout gets a stand-in instead, in the text's face alone and drawn
+// in no colour: the cluster's first character (a flag's two), with the rest
+// of its units shown as combining grapheme joiners, which take no room,
+// spaced out to the width the emoji face gives the cluster. The painter
+// draws the cluster over it from a picture it makes once. The characters
+// kept decide how the stand-in breaks, clusters and takes a direction, and
+// the joiners cling to them as the cluster's own marks and joiners did; the
+// stand-ins of a run of emoji look alike, so the run is shaped and drawn as
+// one.
 
+// On a stand-in's format: the units it stands for.
 constexpr int kStandInProperty = QTextFormat::UserProperty + 0x5A;
+constexpr char16_t kGraphemeJoiner = 0x034F;
 
 // The face fontconfig's generic family "emoji" names; none when that is not
 // an emoji face, as on a desktop with no emoji face installed, where the
@@ -103,8 +109,23 @@ QTextCharFormat StandIn(qreal spacing) {
         format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         format.setFontLetterSpacing(spacing);
     }
-    format.setProperty(kStandInProperty, true);
     return format;
+}
+
+// The stand-in's units for a cluster.
+QString StandInText(QStringView cluster) {
+    QString shown = cluster.toString();
+    qsizetype kept = 0;
+    for (int characters = 0; kept < shown.size() && characters < 2; ++characters) {
+        const char32_t c = shown[kept].isHighSurrogate() && kept + 1 < shown.size()
+                               ? QChar::surrogateToUcs4(shown[kept], shown[kept + 1])
+                               : shown[kept].unicode();
+        if (characters == 1 && (c < 0x1F1E6 || c > 0x1F1FF)) break;
+        kept += c > 0xFFFF ? 2 : 1;
+        if (c < 0x1F1E6 || c > 0x1F1FF) break;
+    }
+    for (qsizetype i = kept; i < shown.size(); ++i) shown[i] = QChar(kGraphemeJoiner);
+    return shown;
 }
 
 qreal Advance(const QString& text, const QFont& font, const QTextCharFormat& format) {
@@ -127,9 +148,10 @@ struct EmojiLook {
 EmojiLook Look(const QString& cluster, const QFont& font) {
     if (!HasGlyphsFor(EmojiFace(), cluster)) return {};
     const qreal wide = Advance(cluster, font, InEmojiFace());
-    const qreal bare = Advance(cluster, font, StandIn(0));
+    const QString standIn = StandInText(cluster);
+    const qreal bare = Advance(standIn, font, StandIn(0));
     const EmojiLook look{EmojiLook::kStandIn, wide - bare};
-    if (qAbs(Advance(cluster, font, StandIn(look.spacing)) - wide) < 1.0 / 64) return look;
+    if (qAbs(Advance(standIn, font, StandIn(look.spacing)) - wide) < 1.0 / 64) return look;
     return {EmojiLook::kInFace, 0};
 }
 
@@ -166,37 +188,61 @@ private:
     QHash<QString, EmojiLook>& ofFont_;
 };
 
-// Adds to the layout's formats the look of each cluster shown as emoji;
-// neighbours that look alike share one range, so that they are shaped as
-// one run.
+// Gives each cluster shown as emoji its look: the layout's text gets the
+// stand-ins, and its formats their spacing, or the emoji face. Neighbours
+// that look alike share one range, so that they are shaped as one run. A
+// cluster in the input method's preedit, which is the method's text, is laid
+// out in the emoji face itself.
 void ShowEmoji(QTextLayout& layout) {
     QString text = layout.text();
-    if (!layout.preeditAreaText().isEmpty()) {
-        text.insert(layout.preeditAreaPosition(), layout.preeditAreaText());
-    }
+    const int preeditAt = layout.preeditAreaPosition();
+    const auto preeditLength = static_cast<int>(layout.preeditAreaText().size());
+    if (preeditLength > 0) text.insert(preeditAt, layout.preeditAreaText());
     const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
                                     static_cast<std::size_t>(text.size()));
     const std::vector<engine::UnitSpan> clusters = engine::EmojiClusters(units);
     if (clusters.empty() || !EmojiFace().isValid()) return;
+    QString shown = layout.text();
     QList<QTextLayout::FormatRange> formats = layout.formats();
     const qsizetype given = formats.size();
     Looks looks(layout.font());
     EmojiLook last;
+    QString stoodFor;
+    const auto finishRange = [&] {
+        if (formats.size() > given && last.kind == EmojiLook::kStandIn) {
+            formats.back().format.setProperty(kStandInProperty, stoodFor);
+        }
+    };
     for (const engine::UnitSpan& cluster : clusters) {
         const auto start = static_cast<int>(cluster.start);
         const auto length = static_cast<int>(cluster.end - cluster.start);
-        const EmojiLook look = looks(QStringView(text).mid(start, length));
+        const QStringView units16 = QStringView(text).mid(start, length);
+        EmojiLook look = looks(units16);
         if (look.kind == EmojiLook::kText) continue;
+        if (preeditLength > 0 && start < preeditAt + preeditLength && start + length > preeditAt) {
+            look = {EmojiLook::kInFace, 0};
+        }
+        if (look.kind == EmojiLook::kStandIn) {
+            const int at = preeditLength > 0 && start >= preeditAt ? start - preeditLength : start;
+            const QString standIn = StandInText(units16);
+            std::copy(standIn.cbegin(), standIn.cend(), shown.begin() + at);
+        }
         if (formats.size() > given && formats.back().start + formats.back().length == start &&
             look.kind == last.kind && look.spacing == last.spacing) {
             formats.back().length += length;
+            if (look.kind == EmojiLook::kStandIn) stoodFor += units16;
             continue;
         }
+        finishRange();
         formats.append({start, length,
                         look.kind == EmojiLook::kStandIn ? StandIn(look.spacing) : InEmojiFace()});
+        stoodFor = units16.toString();
         last = look;
     }
-    if (formats.size() > given) layout.setFormats(formats);
+    finishRange();
+    if (formats.size() == given) return;
+    if (shown != layout.text()) layout.setText(shown);
+    layout.setFormats(formats);
 }
 
 }  // namespace
@@ -250,7 +296,9 @@ void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirecti
     layout.endLayout();
 }
 
-bool IsEmojiStandIn(const QTextFormat& format) { return format.boolProperty(kStandInProperty); }
+bool IsEmojiStandIn(const QTextFormat& format) { return format.hasProperty(kStandInProperty); }
+
+QString StoodInFor(const QTextFormat& format) { return format.stringProperty(kStandInProperty); }
 
 void LayOutInEmojiFace(QTextLayout& layout) {
     if (EmojiFace().isValid()) {

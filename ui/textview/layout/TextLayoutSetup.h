@@ -45,20 +45,21 @@ struct LayoutStyle {
 // and height; `eachLine` sees every line as it is made. A grapheme cluster
 // shown as emoji (engine::EmojiClusters) is shown as the desktop's emoji
 // face alone lays it out, where that face has all of its characters: the
-// layout holds a stand-in as wide, which draws nothing (IsEmojiStandIn), and
-// the painter draws the cluster over it (LayOutInEmojiFace). The rest of the
-// text, characters asked for as text included, takes the style's font and
-// Qt's fallback faces. A line is also cut
-// at kLongestLine units, which only a run of characters that take no width
-// (marks, joiners, format controls) reaches: such a run would otherwise be
-// one line however long it is.
+// layout holds a stand-in of the same units and width, which draws nothing
+// (IsEmojiStandIn, StoodInFor), and the painter draws the cluster over it
+// (LayOutInEmojiFace). The rest of the text, characters asked for as text
+// included, takes the style's font and Qt's fallback faces. A line is also
+// cut at kLongestLine units, which only a run of characters that take no
+// width (marks, joiners, format controls) reaches: such a run would
+// otherwise be one line however long it is.
 inline constexpr int kLongestLine = 8192;
 void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirection direction,
                 const std::function<void(const QTextLine&)>& eachLine = {});
 
 // Whether a format range of a layout set up above is the stand-in of one or
-// more clusters shown as emoji.
+// more clusters shown as emoji, and the units of those clusters.
 [[nodiscard]] bool IsEmojiStandIn(const QTextFormat& format);
+[[nodiscard]] QString StoodInFor(const QTextFormat& format);
 
 // Lays out a layout holding one cluster shown as emoji, in its font's size,
 // in one line, as the desktop's emoji face draws it: what a stand-in stands

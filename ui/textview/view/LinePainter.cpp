@@ -82,34 +82,38 @@ QList<QTextLayout::FormatRange> SelectionFormats(const QTextLayout& layout, int 
 
 }  // namespace
 
-const LinePainter::Picture& LinePainter::picture(const QString& cluster, const QFont& font,
-                                                 qreal ratio) {
-    constexpr qsizetype kMostPictures = 1024;
-    if (picturesRatio_ != ratio || pictures_.size() >= kMostPictures ||
-        picturesFont_ != font.key()) {
+void LinePainter::usePictures(const QFont& font, qreal ratio) {
+    QString key = font.key();
+    if (picturesRatio_ != ratio || picturesFont_ != key) {
         pictures_.clear();
-        picturesFont_ = font.key();
+        picturesFont_ = std::move(key);
         picturesRatio_ = ratio;
     }
-    const auto found = pictures_.constFind(cluster);
+}
+
+const LinePainter::Picture& LinePainter::picture(QStringView cluster, const QFont& font) {
+    const auto found = pictures_.constFind(QString::fromRawData(cluster.data(), cluster.size()));
     if (found != pictures_.constEnd()) return *found;
-    QTextLayout layout(cluster, font);
+    constexpr qsizetype kMostPictures = 1024;
+    if (pictures_.size() >= kMostPictures) pictures_.clear();
+    QTextLayout layout(cluster.toString(), font);
     LayOutInEmojiFace(layout);
     const QTextLine line = layout.lineAt(0);
     // A glyph may reach past its advance.
     const qreal pad = std::ceil(line.height() / 4);
     const QSizeF size(line.horizontalAdvance() + 2 * pad, line.height());
     Picture made;
-    made.image = QImage((size * ratio).toSize().expandedTo(QSize(1, 1)),
+    made.image = QImage((size * picturesRatio_).toSize().expandedTo(QSize(1, 1)),
                         QImage::Format_ARGB32_Premultiplied);
-    made.image.setDevicePixelRatio(ratio);
+    made.image.setDevicePixelRatio(picturesRatio_);
     made.image.fill(Qt::transparent);
     {
         QPainter painter(&made.image);
         layout.draw(&painter, QPointF(pad, 0));
     }
     made.offset = QPointF(-pad, -line.ascent());
-    return *pictures_.insert(cluster, std::move(made));
+    made.advance = line.horizontalAdvance();
+    return *pictures_.insert(cluster.toString(), std::move(made));
 }
 
 void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
@@ -119,32 +123,59 @@ void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLa
     const QTextLine line = laid.line();
     const int lineStart = line.textStart();
     const int lineEnd = lineStart + line.textLength();
-    QString text;
+    const QPointF baseline = origin + QPointF(0, line.y() + line.ascent());
+    bool picturesSet = false;
+    QFont font;
+    struct Shown {
+        const Picture* picture;
+        int start;
+        qreal leading;
+    };
+    std::vector<Shown> run;
     for (const QTextLayout::FormatRange& range : formats) {
-        if (!IsEmojiStandIn(range.format) || range.start >= lineEnd ||
-            range.start + range.length <= lineStart) {
+        if (range.start + range.length <= lineStart) continue;
+        // The stand-ins come in the order of the text.
+        if (range.start >= lineEnd) {
+            if (IsEmojiStandIn(range.format)) break;
             continue;
         }
-        if (text.isNull()) {
-            text = layout.text();
-            if (!layout.preeditAreaText().isEmpty()) {
-                text.insert(layout.preeditAreaPosition(), layout.preeditAreaText());
-            }
+        if (!IsEmojiStandIn(range.format)) continue;
+        if (!picturesSet) {
+            font = layout.font();
+            usePictures(font, ratio);
+            picturesSet = true;
         }
-        const std::u16string_view units(
-            reinterpret_cast<const char16_t*>(text.utf16()) + range.start,
-            static_cast<std::size_t>(range.length));
+        const QString stoodFor = StoodInFor(range.format);
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(stoodFor.utf16()),
+                                        static_cast<std::size_t>(stoodFor.size()));
+        run.clear();
         for (const engine::UnitSpan& cluster : engine::EmojiClusters(units)) {
             const int start = range.start + static_cast<int>(cluster.start);
             if (start < lineStart || start >= lineEnd) continue;
-            const Picture& shown =
-                picture(text.mid(start, static_cast<qsizetype>(cluster.end - cluster.start)),
-                        layout.font(), ratio);
-            // Both edges of the cluster, whichever way its run goes.
-            const qreal leading = line.cursorToX(start, QTextLine::Leading);
-            const qreal trailing = line.cursorToX(start, QTextLine::Trailing);
-            const QPointF pen(std::min(leading, trailing), line.y() + line.ascent());
-            painter.drawImage(origin + pen + shown.offset, shown.image);
+            const int length = static_cast<int>(cluster.end - cluster.start);
+            run.push_back(
+                {&picture(QStringView(stoodFor).mid(static_cast<qsizetype>(cluster.start), length),
+                          font),
+                 start, line.cursorToX(start, QTextLine::Leading)});
+        }
+        // Where a cluster's direction is known, its trailing edge lies its
+        // advance from its leading one; else Qt is asked. The next cluster
+        // goes the same way where its leading edge meets this one's trailing
+        // edge, as two clusters cannot overlap.
+        int direction = 0;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const Picture& shown = *run[i].picture;
+            const qreal leading = run[i].leading;
+            const qreal trailing = direction != 0
+                                       ? leading + direction * shown.advance
+                                       : line.cursorToX(run[i].start, QTextLine::Trailing);
+            direction = 0;
+            if (trailing != leading && i + 1 < run.size() &&
+                qAbs(run[i + 1].leading - trailing) < 1.0 / 64) {
+                direction = trailing > leading ? 1 : -1;
+            }
+            const QPointF pen(std::min(leading, trailing), 0);
+            painter.drawImage(baseline + pen + shown.offset, shown.image);
         }
     }
 }

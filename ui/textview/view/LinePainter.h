@@ -68,8 +68,11 @@ private:
     struct Picture {
         QImage image;
         QPointF offset;
+        qreal advance = 0;
     };
-    const Picture& picture(const QString& cluster, const QFont& font, qreal ratio);
+    // The pictures kept are of one font at one pixel ratio.
+    void usePictures(const QFont& font, qreal ratio);
+    const Picture& picture(QStringView cluster, const QFont& font);
     void drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
                    qreal ratio);
 
