@@ -69,6 +69,31 @@ QString Prose(std::size_t units, unsigned seed, const QStringList& alphabets) {
 }
 
 const QString kLatin = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"_s;
+
+// Emoji of every kind the view draws from pictures, and a sign asked for as
+// text: after every few words of `prose`, or back to back when it is empty.
+QString WithEmoji(const QString& prose, std::size_t units) {
+    static const QString kEmoji[] = {u"\U0001F600"_s,
+                                     u"\U0001F44D\U0001F3FD"_s,
+                                     u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s,
+                                     u"\U0001F1E9\U0001F1EA"_s,
+                                     u"1\uFE0F\u20E3"_s,
+                                     u"\u2764\uFE0F"_s,
+                                     u"\u00A9"_s};
+    QString text;
+    std::size_t next = 0;
+    int words = 0;
+    for (qsizetype i = 0; static_cast<std::size_t>(text.size()) < units; ++i) {
+        if (prose.isEmpty() || (i < prose.size() && prose[i] == u' ' && ++words % 4 == 0)) {
+            text += kEmoji[next++ % std::size(kEmoji)];
+        }
+        if (i < prose.size()) text += prose[i];
+    }
+    // Whole clusters only.
+    while (static_cast<std::size_t>(text.size()) > units && !text.isEmpty()) text.chop(1);
+    if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+    return text;
+}
 const QString kHebrew =
     u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DA\u05DB"_s;
 const QString kArabic = u"\u0627\u0628\u062A\u062B\u062C\u062D\u062E\u062F\u0630\u0631\u0632"_s;
@@ -196,6 +221,8 @@ void LayoutTest::wrapMatchesOneLayout_data() {
         accents[0] = u'e';
         row("a letter with 19,999 accents") << accents << width;
         row("zero-width spaces") << QString(20000, QChar(0x200B)) << width;
+        row("emoji among words") << WithEmoji(Prose(20000, 9, {kLatin}), 20000) << width;
+        row("emoji back to back") << WithEmoji(QString(), 20000) << width;
         row("odd units") << Prose(10000, 8,
                                   {kLatin, u"\uFDD0\uFDD1\u00A0\u200D"_s, QString(QChar(0xD800))})
                          << width;
