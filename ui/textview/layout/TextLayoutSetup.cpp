@@ -64,7 +64,32 @@ void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t c
 
 // On a stand-in's format: the units it stands for.
 constexpr int kStandInProperty = QTextFormat::UserProperty + 0x5A;
+// On a stand-in's format: set where every character of the layout goes left
+// to right, so that its clusters lie side by side in the order of the text.
+constexpr int kInLeftToRightProperty = QTextFormat::UserProperty + 0x5B;
 constexpr char16_t kGraphemeJoiner = 0x034F;
+
+bool AllLeftToRight(QStringView text, Qt::LayoutDirection direction) {
+    if (direction == Qt::RightToLeft) return false;
+    for (const QChar c : text) {
+        // Below U+0590 only the explicit controls (U+202A..U+202E) and
+        // isolates (U+2066..U+2069) could turn a run around.
+        if (c.unicode() < 0x0590) continue;
+        switch (c.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirAN:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
 
 // The face fontconfig's generic family "emoji" names; none when that is not
 // an emoji face, as on a desktop with no emoji face installed, where the
@@ -189,11 +214,12 @@ private:
 };
 
 // Gives each cluster shown as emoji its look: the layout's text gets the
-// stand-ins, and its formats their spacing, or the emoji face. Neighbours
-// that look alike share one range, so that they are shaped as one run. A
+// stand-ins, and its formats their spacing, or the emoji face. A few
+// neighbours that look alike share one range, so that they are shaped as
+// one run. A
 // cluster in the input method's preedit, which is the method's text, is laid
 // out in the emoji face itself.
-void ShowEmoji(QTextLayout& layout) {
+void ShowEmoji(QTextLayout& layout, Qt::LayoutDirection direction) {
     QString text = layout.text();
     const int preeditAt = layout.preeditAreaPosition();
     const auto preeditLength = static_cast<int>(layout.preeditAreaText().size());
@@ -208,9 +234,16 @@ void ShowEmoji(QTextLayout& layout) {
     Looks looks(layout.font());
     EmojiLook last;
     QString stoodFor;
+    // A range is one run for the shaper, and Qt finds an x in a line by
+    // walking its run from where the run starts: a run of a few emoji keeps
+    // that walk short where a line of them is painted.
+    constexpr int kMostInRange = 16;
+    int inRange = 0;
+    const bool leftToRight = AllLeftToRight(text, direction);
     const auto finishRange = [&] {
         if (formats.size() > given && last.kind == EmojiLook::kStandIn) {
             formats.back().format.setProperty(kStandInProperty, stoodFor);
+            if (leftToRight) formats.back().format.setProperty(kInLeftToRightProperty, true);
         }
     };
     for (const engine::UnitSpan& cluster : clusters) {
@@ -228,12 +261,14 @@ void ShowEmoji(QTextLayout& layout) {
             std::copy(standIn.cbegin(), standIn.cend(), shown.begin() + at);
         }
         if (formats.size() > given && formats.back().start + formats.back().length == start &&
-            look.kind == last.kind && look.spacing == last.spacing) {
+            look.kind == last.kind && look.spacing == last.spacing && inRange < kMostInRange) {
             formats.back().length += length;
             if (look.kind == EmojiLook::kStandIn) stoodFor += units16;
+            ++inRange;
             continue;
         }
         finishRange();
+        inRange = 1;
         formats.append({start, length,
                         look.kind == EmojiLook::kStandIn ? StandIn(look.spacing) : InEmojiFace()});
         stoodFor = units16.toString();
@@ -270,7 +305,7 @@ QString LayoutText(std::u16string_view context, std::size_t first, std::size_t c
 void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirection direction,
                 const std::function<void(const QTextLine&)>& eachLine) {
     layout.setFont(style.font);
-    ShowEmoji(layout);
+    ShowEmoji(layout, direction);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(style.tabStop);
@@ -299,6 +334,10 @@ void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirecti
 bool IsEmojiStandIn(const QTextFormat& format) { return format.hasProperty(kStandInProperty); }
 
 QString StoodInFor(const QTextFormat& format) { return format.stringProperty(kStandInProperty); }
+
+bool StandsInLeftToRight(const QTextFormat& format) {
+    return format.boolProperty(kInLeftToRightProperty);
+}
 
 void LayOutInEmojiFace(QTextLayout& layout) {
     if (EmojiFace().isValid()) {

@@ -60,6 +60,9 @@ void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirecti
 // more clusters shown as emoji, and the units of those clusters.
 [[nodiscard]] bool IsEmojiStandIn(const QTextFormat& format);
 [[nodiscard]] QString StoodInFor(const QTextFormat& format);
+// Whether every character of the stand-in's layout goes left to right: its
+// clusters then lie side by side, each its advance in the emoji face wide.
+[[nodiscard]] bool StandsInLeftToRight(const QTextFormat& format);
 
 // Lays out a layout holding one cluster shown as emoji, in its font's size,
 // in one line, as the desktop's emoji face draws it: what a stand-in stands

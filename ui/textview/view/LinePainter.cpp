@@ -82,21 +82,29 @@ QList<QTextLayout::FormatRange> SelectionFormats(const QTextLayout& layout, int 
 
 }  // namespace
 
+std::size_t LinePainter::UnitsHash::operator()(std::u16string_view units) const noexcept {
+    // FNV-1a: clusters are a few units long.
+    std::size_t hash = 14695981039346656037ULL;
+    for (const char16_t unit : units) {
+        hash = (hash ^ unit) * 1099511628211ULL;
+    }
+    return hash;
+}
+
 void LinePainter::usePictures(const QFont& font, qreal ratio) {
-    QString key = font.key();
-    if (picturesRatio_ != ratio || picturesFont_ != key) {
+    constexpr std::size_t kMostPictures = 1024;
+    if (picturesRatio_ != ratio || picturesFont_ != font || pictures_.size() >= kMostPictures) {
         pictures_.clear();
-        picturesFont_ = std::move(key);
+        picturesFont_ = font;
         picturesRatio_ = ratio;
     }
 }
 
-const LinePainter::Picture& LinePainter::picture(QStringView cluster, const QFont& font) {
-    const auto found = pictures_.constFind(QString::fromRawData(cluster.data(), cluster.size()));
-    if (found != pictures_.constEnd()) return *found;
-    constexpr qsizetype kMostPictures = 1024;
-    if (pictures_.size() >= kMostPictures) pictures_.clear();
-    QTextLayout layout(cluster.toString(), font);
+const LinePainter::Picture& LinePainter::picture(std::u16string_view cluster, const QFont& font) {
+    const auto found = pictures_.find(cluster);
+    if (found != pictures_.end()) return found->second;
+    QTextLayout layout(QString::fromUtf16(cluster.data(), static_cast<qsizetype>(cluster.size())),
+                       font);
     LayOutInEmojiFace(layout);
     const QTextLine line = layout.lineAt(0);
     // A glyph may reach past its advance.
@@ -113,7 +121,7 @@ const LinePainter::Picture& LinePainter::picture(QStringView cluster, const QFon
     }
     made.offset = QPointF(-pad, -line.ascent());
     made.advance = line.horizontalAdvance();
-    return *pictures_.insert(cluster.toString(), std::move(made));
+    return pictures_.emplace(std::u16string(cluster), std::move(made)).first->second;
 }
 
 void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
@@ -148,16 +156,28 @@ void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLa
         const QString stoodFor = StoodInFor(range.format);
         const std::u16string_view units(reinterpret_cast<const char16_t*>(stoodFor.utf16()),
                                         static_cast<std::size_t>(stoodFor.size()));
+        const bool sideBySide = StandsInLeftToRight(range.format);
         run.clear();
+        // Side by side, one edge is asked of Qt, which finds it by walking
+        // the line.
+        bool placed = false;
+        qreal x = 0;
         for (const engine::UnitSpan& cluster : engine::EmojiClusters(units)) {
             const int start = range.start + static_cast<int>(cluster.start);
             if (start < lineStart || start >= lineEnd) continue;
             const int length = static_cast<int>(cluster.end - cluster.start);
-            run.push_back(
-                {&picture(QStringView(stoodFor).mid(static_cast<qsizetype>(cluster.start), length),
-                          font),
-                 start, line.cursorToX(start, QTextLine::Leading)});
+            const Picture& shown =
+                picture(units.substr(cluster.start, static_cast<std::size_t>(length)), font);
+            if (sideBySide) {
+                if (!placed) x = line.cursorToX(start, QTextLine::Leading);
+                placed = true;
+                painter.drawImage(baseline + QPointF(x, 0) + shown.offset, shown.image);
+                x += shown.advance;
+                continue;
+            }
+            run.push_back({&shown, start, line.cursorToX(start, QTextLine::Leading)});
         }
+        if (sideBySide) continue;
         // Where a cluster's direction is known, its trailing edge lies its
         // advance from its leading one; else Qt is asked. The next cluster
         // goes the same way where its leading edge meets this one's trailing

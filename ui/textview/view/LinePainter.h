@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHash>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPalette>
@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "layout/ParagraphLayouts.h"
@@ -72,7 +75,7 @@ private:
     };
     // The pictures kept are of one font at one pixel ratio.
     void usePictures(const QFont& font, qreal ratio);
-    const Picture& picture(QStringView cluster, const QFont& font);
+    const Picture& picture(std::u16string_view cluster, const QFont& font);
     void drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
                    qreal ratio);
 
@@ -80,7 +83,13 @@ private:
     std::map<std::pair<const QTextLayout*, int>, LineImage> images_;
     std::size_t imageBytes_ = 0;
     std::uint64_t frame_ = 0;
-    QHash<QString, Picture> pictures_;
-    QString picturesFont_;
+    // By the cluster's units; a picture stays where it is while others
+    // come, so that a line can hold on to the ones it draws.
+    struct UnitsHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view units) const noexcept;
+    };
+    std::unordered_map<std::u16string, Picture, UnitsHash, std::equal_to<>> pictures_;
+    QFont picturesFont_;
     qreal picturesRatio_ = 0;
 };
