@@ -486,7 +486,11 @@ void LayoutTest::emojiDrawnOverTheirStandIns_data() {
         {"third of a row", u"x\U0001F600\U0001F1E9\U0001F1EA"_s, thumb, u"\U0001F600x"_s},
         {"in a right-to-left line", u"\u05D0"_s, thumb, u"\u05D1"_s},
         {"third of a row, right to left", u"\u05D0\U0001F600\U0001F1E9\U0001F1EA"_s, thumb,
-         u"\U0001F600\u05D1"_s}};
+         u"\U0001F600\u05D1"_s},
+        // Adlam, a right-to-left script beyond the BMP: the pictures go where
+        // the layout puts the clusters, whichever way it orders them.
+        {"second of a row between Adlam letters", u"x \U0001E900\U0001F600"_s, thumb,
+         u"\U0001E901 x"_s}};
     for (const Row& row : rows) {
         QTest::addRow("%s", row.name) << row.before << row.cluster << row.after << false;
         QTest::addRow("%s, selected", row.name) << row.before << row.cluster << row.after << true;

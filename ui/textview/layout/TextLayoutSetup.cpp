@@ -71,11 +71,15 @@ constexpr char16_t kGraphemeJoiner = 0x034F;
 
 bool AllLeftToRight(QStringView text, Qt::LayoutDirection direction) {
     if (direction == Qt::RightToLeft) return false;
-    for (const QChar c : text) {
-        // Below U+0590 only the explicit controls (U+202A..U+202E) and
-        // isolates (U+2066..U+2069) could turn a run around.
-        if (c.unicode() < 0x0590) continue;
-        switch (c.direction()) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // No character below U+0590 goes right to left or turns a run around.
+        if (text[i].unicode() < 0x0590) continue;
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
             case QChar::DirR:
             case QChar::DirAL:
             case QChar::DirAN:
@@ -137,7 +141,10 @@ QTextCharFormat StandIn(qreal spacing) {
     return format;
 }
 
-// The stand-in's units for a cluster.
+bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// The stand-in's units for a cluster: its first character, or a flag's two
+// regional indicators, and joiners for the rest.
 QString StandInText(QStringView cluster) {
     QString shown = cluster.toString();
     qsizetype kept = 0;
@@ -145,9 +152,9 @@ QString StandInText(QStringView cluster) {
         const char32_t c = shown[kept].isHighSurrogate() && kept + 1 < shown.size()
                                ? QChar::surrogateToUcs4(shown[kept], shown[kept + 1])
                                : shown[kept].unicode();
-        if (characters == 1 && (c < 0x1F1E6 || c > 0x1F1FF)) break;
+        if (characters == 1 && !IsRegionalIndicator(c)) break;
         kept += c > 0xFFFF ? 2 : 1;
-        if (c < 0x1F1E6 || c > 0x1F1FF) break;
+        if (!IsRegionalIndicator(c)) break;
     }
     for (qsizetype i = kept; i < shown.size(); ++i) shown[i] = QChar(kGraphemeJoiner);
     return shown;
@@ -216,9 +223,8 @@ private:
 // Gives each cluster shown as emoji its look: the layout's text gets the
 // stand-ins, and its formats their spacing, or the emoji face. A few
 // neighbours that look alike share one range, so that they are shaped as
-// one run. A
-// cluster in the input method's preedit, which is the method's text, is laid
-// out in the emoji face itself.
+// one run. A cluster in the input method's preedit, which is the method's
+// text, is laid out in the emoji face itself.
 void ShowEmoji(QTextLayout& layout, Qt::LayoutDirection direction) {
     QString text = layout.text();
     const int preeditAt = layout.preeditAreaPosition();
