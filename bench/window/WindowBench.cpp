@@ -586,7 +586,7 @@ public:
             // Clusters shown as emoji are drawn from pictures over stand-ins.
             for (const QTextLayout::FormatRange& range : layout.formats()) {
                 if (!IsEmojiStandIn(range.format)) continue;
-                QTextLayout picture(layout.text().mid(range.start, range.length), style.font);
+                QTextLayout picture(StoodInFor(range.format), style.font);
                 LayOutInEmojiFace(picture);
                 for (const QGlyphRun& run : picture.glyphRuns()) {
                     const QString face = run.rawFont().familyName() + QStringLiteral(" (pictures)");

@@ -100,11 +100,11 @@ void LinePainter::usePictures(const QFont& font, qreal ratio) {
     }
 }
 
-const LinePainter::Picture& LinePainter::picture(std::u16string_view cluster, const QFont& font) {
+const LinePainter::Picture& LinePainter::picture(std::u16string_view cluster) {
     const auto found = pictures_.find(cluster);
     if (found != pictures_.end()) return found->second;
     QTextLayout layout(QString::fromUtf16(cluster.data(), static_cast<qsizetype>(cluster.size())),
-                       font);
+                       picturesFont_);
     LayOutInEmojiFace(layout);
     const QTextLine line = layout.lineAt(0);
     // A glyph may reach past its advance.
@@ -133,7 +133,6 @@ void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLa
     const int lineEnd = lineStart + line.textLength();
     const QPointF baseline = origin + QPointF(0, line.y() + line.ascent());
     bool picturesSet = false;
-    QFont font;
     struct Shown {
         const Picture* picture;
         int start;
@@ -149,8 +148,7 @@ void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLa
         }
         if (!IsEmojiStandIn(range.format)) continue;
         if (!picturesSet) {
-            font = layout.font();
-            usePictures(font, ratio);
+            usePictures(layout.font(), ratio);
             picturesSet = true;
         }
         const QString stoodFor = StoodInFor(range.format);
@@ -167,7 +165,7 @@ void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLa
             if (start < lineStart || start >= lineEnd) continue;
             const int length = static_cast<int>(cluster.end - cluster.start);
             const Picture& shown =
-                picture(units.substr(cluster.start, static_cast<std::size_t>(length)), font);
+                picture(units.substr(cluster.start, static_cast<std::size_t>(length)));
             if (sideBySide) {
                 if (!placed) x = line.cursorToX(start, QTextLine::Leading);
                 placed = true;

@@ -75,7 +75,7 @@ private:
     };
     // The pictures kept are of one font at one pixel ratio.
     void usePictures(const QFont& font, qreal ratio);
-    const Picture& picture(std::u16string_view cluster, const QFont& font);
+    const Picture& picture(std::u16string_view cluster);
     void drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
                    qreal ratio);
 
