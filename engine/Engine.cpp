@@ -216,6 +216,16 @@ private:
     static constexpr std::uint64_t kAll = std::uint64_t{1} << 53;
     static constexpr std::size_t kTable = 64;
     static constexpr std::size_t kBatch = 512;
+    static constexpr std::size_t kSkipBlock = 16;
+
+    [[nodiscard]] bool NoneConsidered(const char16_t* units) const {
+        unsigned any = 0;
+        for (std::size_t k = 0; k < kSkipBlock; ++k) {
+            const char16_t c = units[k];
+            any |= considered_[c < 128 ? c : 127];
+        }
+        return any == 0;
+    }
 
     // Every flag below is 0 or 1 and every choice a mask or a select on
     // registers: the draws and the text decide nothing by a branch. A
@@ -243,6 +253,13 @@ private:
 
         std::size_t i = from;
         for (; i < size; ++i) {
+            // A unit in no scope leaves the text and every state as they
+            // are, so a block of them is passed over whole: a text of line
+            // breaks, CJK or emoji then costs a look per unit, not a walk.
+            if ((i & (kSkipBlock - 1)) == 0) {
+                while (i + kSkipBlock <= size && NoneConsidered(data + i)) i += kSkipBlock;
+                if (i == size) break;
+            }
             if (used >= kBatch) {
                 random.Discard(used);
                 random.PeekBatch(batch, kBatch + 1);

@@ -843,6 +843,22 @@ TEST(RandomModeRules, OwnSourceAndVirtualSourceAgree) {
         const auto length = static_cast<std::size_t>(maker.NextInt(round % 7 == 0 ? 5000 : 200));
         Text text = WellFormed(maker, length);
         for (int k = 0; k < 40; ++k) text += static_cast<char16_t>(u'a' + maker.NextInt(3));
+        // Long stretches in no scope (line breaks, CJK, spaces), which the
+        // fast path passes over a block at a time, between the units it walks.
+        if (round % 3 == 0) {
+            static const char16_t kOutOfScope[] = {u'\r', u'\n', 0x4E00, u' ', 0x00E9};
+            for (int gap = 0; gap < 4; ++gap) {
+                Text stretch;
+                const auto units = static_cast<std::size_t>(1 + maker.NextInt(80));
+                for (std::size_t k = 0; k < units; ++k) {
+                    stretch += kOutOfScope[maker.NextInt(
+                        static_cast<std::int32_t>(std::size(kOutOfScope)))];
+                }
+                text.insert(static_cast<std::size_t>(
+                                maker.NextInt(static_cast<std::int32_t>(text.size()) + 1)),
+                            stretch);
+            }
+        }
 
         const auto seed = static_cast<std::uint64_t>(round) * 1000003U;
         engine::DefaultRandomSource own(seed);
