@@ -1,5 +1,7 @@
 #include "model/TextModel.h"
 
+#include "model/LineIndex.h"
+
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +311,50 @@ TEST(Positions, ScatteredEditsKeepTheIndex) {
     EXPECT_EQ(model.Text(), text);
 }
 
+// The index keeps its starts in 32 bits while the text allows and in 64 bits
+// past that. Here the bound is made small, so that a text grows past it by
+// typing and is built past it whole; the starts must match the text's
+// throughout, and an index built wide or made wide stays wide.
+TEST(Positions, StartsMadeWideWhenTheTextOutgrowsThem) {
+    struct Edit {
+        std::size_t position;  // never between a CR and its LF, as the model keeps it
+        std::size_t removed;
+        Units inserted;
+        bool wideAfter;
+    };
+    const Edit edits[] = {
+        {0, 0, u"ab\r\ncd", false},
+        {4, 0, u"x\r\ny\r\n", false},
+        {2, 0, Repeat(u"\r\n", 20), true},  // past 40 units: made wide
+        {6, 10, u"", true},                 // shorter again, but stays wide
+        {0, 1, u"\r\nz", true},
+    };
+    detail::LineIndex index(40);
+    Units text;
+    for (const Edit& e : edits) {
+        const std::size_t first = index.Of(e.position);
+        const std::size_t last = index.Of(e.position + e.removed);
+        text.replace(e.position, e.removed, e.inserted);
+        index.Edit(e.position, e.removed, e.inserted, first, last, text.size());
+        EXPECT_EQ(index.Wide(), e.wideAfter);
+        const std::vector<std::size_t> starts = LineStartsOf(text);
+        ASSERT_EQ(index.Count(), starts.size());
+        for (std::size_t line = 0; line < starts.size(); ++line) {
+            EXPECT_EQ(index.Start(line), starts[line]) << "line " << line;
+            EXPECT_EQ(index.Of(starts[line]), line);
+        }
+    }
+    for (const Units& whole : {Repeat(u"a\r\n", 10), Repeat(u"a\r\n", 20)}) {
+        index.Rebuild(whole);
+        EXPECT_EQ(index.Wide(), whole.size() > 40);
+        const std::vector<std::size_t> starts = LineStartsOf(whole);
+        ASSERT_EQ(index.Count(), starts.size());
+        for (std::size_t line = 0; line < starts.size(); ++line) {
+            EXPECT_EQ(index.Start(line), starts[line]);
+        }
+    }
+}
+
 // --- Whole texts and snapshots -------------------------------------------------
 
 TEST(WholeText, EqualTextChangesNothingAndRecordsNothing) {
@@ -361,6 +407,69 @@ TEST(WholeText, TakesTheBufferOverAndSwapsItOnUndo) {
     ExpectIndexMatches(model);
 }
 
+// A whole text whose breaks fall where the old one's did (a change of case)
+// keeps the index in use; one of the same length with a break moved must not.
+// The index is checked after the change, after typing into it (which moves
+// the gap and the step of the kept index), and after undo and redo.
+struct SameLinesCase {
+    const char* name;
+    Units before;
+    Units after;
+    bool sameLines;
+};
+
+class SameLines : public testing::TestWithParam<SameLinesCase> {};
+
+TEST_P(SameLines, KeptOnlyWhereEveryBreakStays) {
+    const SameLinesCase& c = GetParam();
+    TextModel model;
+    model.ReplaceAll(Units(c.before));
+    // Edits first, so that the index has a gap and a step when it is kept.
+    const std::size_t middle = model.LineStart(model.LineCount() / 2);
+    model.Insert(middle, u"x\r\n");
+    model.Remove(middle, 3);
+    ASSERT_EQ(model.Text(), c.before);
+
+    const Change change = model.ReplaceAll(Units(c.after));
+    EXPECT_TRUE(change.whole);
+    EXPECT_EQ(change.sameLines, c.sameLines);
+    EXPECT_EQ(change.linesRemoved, LineStartsOf(c.before).size());
+    EXPECT_EQ(change.linesInserted, LineStartsOf(c.after).size());
+    ExpectIndexMatches(model);
+
+    model.Insert(1, u"\r\n");
+    ExpectIndexMatches(model);
+    model.Undo();
+    ExpectIndexMatches(model);
+    ASSERT_EQ(model.Text(), c.after);
+
+    const Change next = model.NextUndo();
+    const Change undo = model.Undo();
+    EXPECT_EQ(undo.sameLines, c.sameLines);
+    EXPECT_EQ(next.sameLines, c.sameLines);
+    EXPECT_EQ(next.linesInserted, undo.linesInserted);
+    EXPECT_EQ(model.Text(), c.before);
+    ExpectIndexMatches(model);
+    model.Redo();
+    EXPECT_EQ(model.Text(), c.after);
+    ExpectIndexMatches(model);
+}
+
+const SameLinesCase kSameLinesCases[] = {
+    {"CaseOfManyLines", Repeat(u"abc\r\n", 500), Repeat(u"AbC\r\n", 500), true},
+    {"CaseOfEmptyLinesAndOneWord", Repeat(u"\r\n", 300) + u"word", Repeat(u"\r\n", 300) + u"WORD",
+     true},
+    // The same length, a break moved by one unit; once inside a block of
+    // sixteen and once in the units after the last whole block.
+    {"BreakMovedInABlock", Repeat(u"abcdefg\r\n", 40), u"abcdef\r\ng" + Repeat(u"abcdefg\r\n", 39),
+     false},
+    {"BreakMovedAtTheEnd", Repeat(u"abcdefg\r\n", 40) + u"xy\r\nz",
+     Repeat(u"abcdefg\r\n", 40) + u"x\r\nyz", false},
+    {"LongerText", Repeat(u"abc\r\n", 500), Repeat(u"abc\r\n", 500) + u"d", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, SameLines, testing::ValuesIn(kSameLinesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Pasting or deleting over everything reports an edit of the whole range,
 // as any edit, but its undo step keeps the old buffer instead of a copy of
 // it; typing over everything stays a group that the next key joins.
@@ -405,6 +514,39 @@ TEST(WholeText, EditOverEverythingKeepsTheOldBufferAsItIs) {
     EXPECT_EQ(model.Text(), u"ab");
     model.Undo();
     EXPECT_EQ(model.Text(), u"new\r\ntext");
+}
+
+// A paste given its own buffer: over everything the model takes the buffer
+// over, even when a break had to be mended first (then in its own buffer);
+// anywhere else the buffer is only read, and the text is the same either way.
+TEST(WholeText, PasteGivenItsBufferTakesItOverOnlyOverEverything) {
+    const Units big = Repeat(u"pasted\r\n", 500);
+    TextModel model;
+    model.ReplaceAll(Repeat(u"first\r\n", 100));
+
+    Units whole = big;
+    const char16_t* wholeData = whole.data();
+    EXPECT_FALSE(model.ReplaceTakingOver(0, model.size(), std::move(whole)).whole);
+    EXPECT_EQ(model.Text(), big);
+    EXPECT_EQ(model.Text().data(), wholeData) << "the pasted buffer was copied";
+    ExpectIndexMatches(model);
+    model.Undo();
+    EXPECT_EQ(model.Text(), Repeat(u"first\r\n", 100));
+
+    Units lone = Repeat(u"lf\n", 300);
+    model.ReplaceTakingOver(0, model.size(), std::move(lone));
+    EXPECT_EQ(model.Text(), Repeat(u"lf\r\n", 300));
+    ExpectIndexMatches(model);
+    model.Undo();
+
+    Units middle = big;
+    model.ReplaceTakingOver(6, 1, std::move(middle));
+    TextModel read;
+    read.ReplaceAll(Repeat(u"first\r\n", 100));
+    read.Replace(6, 1, big);
+    EXPECT_EQ(model.Text(), read.Text());
+    EXPECT_EQ(model.Text().substr(0, 11), u"firstpasted") << "the break split by the range";
+    ExpectIndexMatches(model);
 }
 
 TEST(WholeText, NotNormalTextIsNormalisedInItsOwnBuffer) {

@@ -184,6 +184,7 @@ private slots:
     void editsKeepExactBreaks();
     void linesAddedOrJoined_data();
     void linesAddedOrJoined();
+    void caseChangeLaysOutAnew();
     void typingInALongParagraphLaysOutLittle();
     void linesAreNumberedWithoutGaps();
     void rightToLeftParagraph();
@@ -679,6 +680,49 @@ void LayoutTest::linesAddedOrJoined() {
         }
         QCOMPARE(Missing(starts, exact), QString());
     }
+}
+
+// A change of case keeps every line's place in the text but not its width:
+// heights measured before are only guesses after it, and every paragraph
+// shows the lines a layout of its new text gives, upper case being wider.
+void LayoutTest::caseChangeLaysOutAnew() {
+    const qreal width = 300;
+    QString text;
+    for (int i = 0; i < 30; ++i) text += Prose(150 + 40 * i, 70 + i, {kLatin}) + u"\r\n"_s;
+    text += Prose(20000, 99, {kLatin});
+    Laid laid(text, width);
+    const std::size_t paras = laid.model.LineCount();
+    for (std::size_t p = 0; p < paras; ++p) laid.layouts->lineAt(p, 0);
+    QVERIFY(laid.layouts->heights().exact(paras / 2));
+    laid.walk(0, 400);
+
+    const QString upper = text.toUpper();
+    const textmodel::Change change = laid.model.ReplaceAll(ToUnits(upper));
+    QVERIFY(change.sameLines);
+    laid.layouts->applyChange(change);
+    for (std::size_t p = 0; p < paras; ++p) QVERIFY(!laid.layouts->heights().exact(p));
+
+    std::int64_t total = 0;
+    for (std::size_t p = 0; p < paras; ++p) {
+        const QString paragraph = QString::fromStdU16String(
+            laid.model.Substr(laid.model.LineStart(p), laid.model.LineLength(p)));
+        const auto exact = WholeLayoutStarts(paragraph, width, Qt::LeftToRight);
+        std::vector<std::size_t> starts;
+        ParagraphLayouts::Line line = laid.layouts->lineAt(p, 0);
+        for (int i = 0; i < 300; ++i) {
+            starts.push_back(line.start);
+            const auto next = laid.layouts->next(line);
+            if (!next || next->para != p) break;
+            line = *next;
+        }
+        QCOMPARE(Missing(starts, exact), QString());
+        if (p + 1 < paras) {
+            QCOMPARE(starts.size(), exact.size());
+            QCOMPARE(laid.layouts->heights().height(p), static_cast<std::int32_t>(exact.size()));
+            total += laid.layouts->heights().height(p);
+        }
+    }
+    QCOMPARE(laid.layouts->heights().prefix(paras - 1), total);
 }
 
 // A key typed in the middle of a paragraph of a million units lays out a

@@ -64,6 +64,10 @@ void HeightMap::reestimate(const Fill& fill, const std::vector<std::size_t>& kep
     rebuildTrees();
 }
 
+void HeightMap::forgetExact() {
+    for (Block& block : blocks_) std::fill(block.exact.begin(), block.exact.end(), std::uint8_t{0});
+}
+
 void HeightMap::rebuildTrees() {
     const std::size_t n = blocks_.size();
     countTree_.assign(n + 1, 0);

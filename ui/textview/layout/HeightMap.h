@@ -29,6 +29,10 @@ public:
     // order), in one pass.
     void reestimate(const Fill& fill, const std::vector<std::size_t>& kept);
 
+    // Every height kept, but only as an estimate: the text changed in ways
+    // that may move its lines but kept every paragraph's length.
+    void forgetExact();
+
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     [[nodiscard]] std::int64_t total() const noexcept { return total_; }
     [[nodiscard]] std::int32_t height(std::size_t index) const;

@@ -822,8 +822,7 @@ std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Pie
         std::size_t line = 0;
         std::ptrdiff_t shift = 0;
     };
-    const std::size_t budgetLines =
-        checksFailed_ < kFailuresToCheckNear ? kCheckFar : kCheckNear;
+    const std::size_t budgetLines = checksFailed_ < kFailuresToCheckNear ? kCheckFar : kCheckNear;
     bool ranOut = false;
     // The line starts of the layouts followed so far, with their number in
     // their own layout and what that layout met: a layout that reaches one
@@ -1077,6 +1076,15 @@ bool ParagraphLayouts::pairsFrom(std::size_t para, std::size_t offset) const {
 }
 
 void ParagraphLayouts::applyChange(const textmodel::Change& change) {
+    if (change.whole && change.sameLines) {
+        // Every paragraph kept its length: its old height is a better guess
+        // than one from its length, and costs no pass over the paragraphs.
+        paras_.clear();
+        liveLayouts_ = 0;
+        liveUnits_ = 0;
+        heights_.forgetExact();
+        return;
+    }
     if (change.whole) {
         reset();
         return;

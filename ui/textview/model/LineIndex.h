@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -41,14 +42,18 @@ struct UninitialisedAllocator : std::allocator<T> {
     }
 };
 
-class LineIndex {
+// The starts, each of type T, in arithmetic modulo T's range: every start is
+// below it, so the sums and differences that wrap round on the way still end
+// on the right value.
+template <class T>
+class Starts {
 public:
-    LineIndex() : starts_{0} {}
+    Starts() : starts_{0} {}
 
     std::size_t Count() const noexcept { return starts_.size() - gapLength_; }
 
     std::size_t Start(std::size_t line) const noexcept {
-        return Raw(line) + (line > stepLine_ ? stepOffset_ : 0);
+        return static_cast<T>(Raw(line) + (line > stepLine_ ? stepOffset_ : T{0}));
     }
 
     // The last line starting at or before `position`. Looks at the line
@@ -89,7 +94,7 @@ public:
         for (std::size_t i = 0; i < sample; ++i) sampled += units[i] == u'\r';
         const std::size_t promised = sample == 0 ? 0 : sampled * (n / sample + 1);
         starts_.resize(promised + promised / 8 + 1 + kBlock);
-        std::size_t* out = starts_.data();
+        T* out = starts_.data();
         out[0] = 0;
         std::size_t written = 1;
         std::size_t start = 0;
@@ -111,7 +116,8 @@ public:
                 auto mask = static_cast<unsigned>((low * kGather) >> 56) |
                             static_cast<unsigned>((high * kGather) >> 56) << 8;
                 for (; mask != 0; mask &= mask - 1) {
-                    out[written++] = start + static_cast<std::size_t>(std::countr_zero(mask)) + 2;
+                    out[written++] = static_cast<T>(
+                        start + static_cast<std::size_t>(std::countr_zero(mask)) + 2);
                 }
             }
         }
@@ -121,7 +127,7 @@ public:
                 starts_.resize(starts_.size() * 2);
                 out = starts_.data();
             }
-            out[written++] = start + 2;
+            out[written++] = static_cast<T>(start + 2);
         }
         starts_.resize(written);
         gapStart_ = 0;
@@ -130,6 +136,9 @@ public:
         stepOffset_ = 0;
         hint_ = 0;
     }
+
+    // A start after every other, on a fresh index (no gap, no step).
+    void Append(std::size_t start) { starts_.push_back(static_cast<T>(start)); }
 
     // [position, position + removed) became `inserted`; `first` and `last`
     // are the lines that held the two ends before. The breaks removed are the
@@ -140,27 +149,27 @@ public:
         // Every start after the step line is stored less the offset.
         MoveGap(first + 1);
         gapLength_ += last - first;
-        stepOffset_ += inserted.size() - removed;  // wraps round when the text shrinks
+        stepOffset_ += static_cast<T>(inserted.size() - removed);  // wraps round when it shrinks
         std::size_t added = 0;
         for (const char16_t c : inserted) added += c == u'\r';
         if (added == 0) return;
         Reserve(added);
-        std::size_t* out = starts_.data() + gapStart_;
+        T* out = starts_.data() + gapStart_;
         for (std::size_t i = 0; i < inserted.size(); ++i) {
-            if (inserted[i] == u'\r') *out++ = position + i + 2 - stepOffset_;
+            if (inserted[i] == u'\r') *out++ = static_cast<T>(position + i + 2 - stepOffset_);
         }
         gapStart_ += added;
         gapLength_ -= added;
     }
 
 private:
-    std::size_t Raw(std::size_t line) const noexcept {
+    T Raw(std::size_t line) const noexcept {
         return starts_[line < gapStart_ ? line : line + gapLength_];
     }
 
     // Adds `delta` to the stored starts of lines [from, to).
-    void Add(std::size_t from, std::size_t to, std::size_t delta) noexcept {
-        std::size_t* starts = starts_.data();
+    void Add(std::size_t from, std::size_t to, T delta) noexcept {
+        T* starts = starts_.data();
         for (std::size_t i = from; i < std::min(to, gapStart_); ++i) starts[i] += delta;
         for (std::size_t i = std::max(from, gapStart_); i < to; ++i)
             starts[i + gapLength_] += delta;
@@ -182,22 +191,21 @@ private:
                 Add(stepLine_ + 1, Count(), stepOffset_);
                 stepOffset_ = 0;
             } else {
-                Add(line + 1, stepLine_ + 1, 0 - stepOffset_);
+                Add(line + 1, stepLine_ + 1, static_cast<T>(0 - stepOffset_));
             }
         }
         stepLine_ = line;
     }
 
     void MoveGap(std::size_t at) noexcept {
-        std::size_t* starts = starts_.data();
+        T* starts = starts_.data();
         if (gapLength_ == 0) {
             gapStart_ = at;
         } else if (at < gapStart_) {
-            std::memmove(starts + at + gapLength_, starts + at,
-                         (gapStart_ - at) * sizeof(std::size_t));
+            std::memmove(starts + at + gapLength_, starts + at, (gapStart_ - at) * sizeof(T));
         } else if (at > gapStart_) {
             std::memmove(starts + gapStart_, starts + gapStart_ + gapLength_,
-                         (at - gapStart_) * sizeof(std::size_t));
+                         (at - gapStart_) * sizeof(T));
         }
         gapStart_ = at;
     }
@@ -209,9 +217,9 @@ private:
             count - gapLength_ + std::clamp<std::size_t>(Count() / 64, 64, 4096);
         const std::size_t tail = starts_.size() - gapStart_ - gapLength_;
         starts_.resize(starts_.size() + grow);
-        std::size_t* starts = starts_.data();
+        T* starts = starts_.data();
         std::memmove(starts + gapStart_ + gapLength_ + grow, starts + gapStart_ + gapLength_,
-                     tail * sizeof(std::size_t));
+                     tail * sizeof(T));
         gapLength_ += grow;
     }
 
@@ -219,12 +227,74 @@ private:
     static constexpr std::size_t kRebuildSample = 16384;
 
     // The gap's entries are unused.
-    std::vector<std::size_t, UninitialisedAllocator<std::size_t>> starts_;
+    std::vector<T, UninitialisedAllocator<T>> starts_;
     std::size_t gapStart_ = 0;
     std::size_t gapLength_ = 0;
     std::size_t stepLine_ = 0;
-    std::size_t stepOffset_ = 0;  // added to the starts of lines after stepLine_
+    T stepOffset_ = 0;  // added to the starts of lines after stepLine_
     mutable std::size_t hint_ = 0;
+};
+
+// Starts of 32 bits while the text is shorter than 2^32 units, as every text
+// a machine of today can hold is: half the memory to write on a rebuild, for
+// a text of many short lines nearly all of its cost. A longer text has
+// starts of 64 bits.
+class LineIndex {
+public:
+    LineIndex() = default;
+    // A text longer than `narrowMost` gets wide starts; tests make it small.
+    explicit LineIndex(std::size_t narrowMost) : narrowMost_(std::min(narrowMost, kNarrowMost)) {}
+
+    std::size_t Count() const noexcept { return wide_ ? wideStarts_.Count() : starts_.Count(); }
+
+    std::size_t Start(std::size_t line) const noexcept {
+        return wide_ ? wideStarts_.Start(line) : starts_.Start(line);
+    }
+
+    std::size_t Of(std::size_t position) const noexcept {
+        return wide_ ? wideStarts_.Of(position) : starts_.Of(position);
+    }
+
+    bool Wide() const noexcept { return wide_; }
+
+    void Rebuild(std::u16string_view text) {
+        wide_ = !Fits(text.size());
+        if (wide_) {
+            starts_ = {};
+            wideStarts_.Rebuild(text);
+        } else {
+            wideStarts_ = {};
+            starts_.Rebuild(text);
+        }
+    }
+
+    // As Starts::Edit; `size` is the length of the text after the edit.
+    void Edit(std::size_t position, std::size_t removed, std::u16string_view inserted,
+              std::size_t first, std::size_t last, std::size_t size) {
+        if (!wide_ && !Fits(size)) {
+            // Made wide from the narrow starts before the edit, once.
+            for (std::size_t line = 1; line < starts_.Count(); ++line) {
+                wideStarts_.Append(starts_.Start(line));
+            }
+            starts_ = {};
+            wide_ = true;
+        }
+        if (wide_) {
+            wideStarts_.Edit(position, removed, inserted, first, last);
+        } else {
+            starts_.Edit(position, removed, inserted, first, last);
+        }
+    }
+
+private:
+    bool Fits(std::size_t size) const noexcept { return size <= narrowMost_; }
+
+    static constexpr std::size_t kNarrowMost = std::numeric_limits<std::uint32_t>::max();
+
+    std::size_t narrowMost_ = kNarrowMost;
+    Starts<std::uint32_t> starts_;
+    Starts<std::size_t> wideStarts_;
+    bool wide_ = false;
 };
 
 }  // namespace textmodel::detail

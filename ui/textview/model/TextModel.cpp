@@ -103,6 +103,28 @@ Units NormalisedImpl(std::u16string_view text, bool piece) {
     return out;
 }
 
+// Whether two texts of one length have their line breaks at the same places:
+// one pass over both, sixteen units at a time in a loop the compiler turns
+// into vector code, that stops at the first block that differs.
+bool SameBreaks(std::u16string_view a, std::u16string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    constexpr std::size_t kBlock = 16;
+    const std::size_t n = a.size();
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned differ = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            differ |=
+                static_cast<unsigned>(a[i + k] == kCR) ^ static_cast<unsigned>(b[i + k] == kCR);
+        }
+        if (differ != 0) return false;
+    }
+    for (; i < n; ++i) {
+        if ((a[i] == kCR) != (b[i] == kCR)) return false;
+    }
+    return true;
+}
+
 std::size_t CountBreaks(std::u16string_view text) noexcept {
     std::size_t count = 0;
     for (const char16_t c : text) count += c == kCR;
@@ -125,6 +147,9 @@ struct Step {
     std::shared_ptr<const Units> text;
     bool mine = false;  // whether `text` was made here, so may be written to
     std::unique_ptr<LineIndex> lines;
+    // A whole step whose text breaks its lines where the other does: it keeps
+    // no index, as the one in use serves both.
+    bool sameLines = false;
     // A whole text replaced by an edit (a paste over everything): kept by
     // move like any whole text, and reported as the edit it was.
     bool edit = false;
@@ -215,12 +240,14 @@ struct TextModel::Impl {
         change.linesRemoved = last - change.firstLine + 1;
         change.linesInserted = 1 + CountBreaks(text);
         units.Replace(position, count, text, removed);
-        lines.Edit(position, count, text, change.firstLine, last);
+        lines.Edit(position, count, text, change.firstLine, last, units.size());
         return change;
     }
 
     // The whole text becomes `text`, whose line index comes along when it
-    // is known; the old text and index go to `step`, all by move.
+    // is known; the old text and index go to `step`, all by move. A text that
+    // breaks its lines where the old one did keeps the index in use, and
+    // the step keeps none: a change of case costs no index, nor its undo.
     Change Exchange(std::shared_ptr<const Units> text, bool mine, std::unique_ptr<LineIndex> index,
                     Step& step) {
         Change change;
@@ -228,14 +255,21 @@ struct TextModel::Impl {
         change.removed = units.size();
         change.inserted = text->size();
         change.linesRemoved = lines.Count();
+        const bool sameLines = step.sameLines || (!index && SameBreaks(units.View(), *text));
         step.text = units.Exchange(std::move(text), mine, &step.mine);
-        auto old = std::make_unique<LineIndex>(std::move(lines));
-        if (index) {
-            lines = std::move(*index);
+        step.sameLines = sameLines;
+        change.sameLines = sameLines;
+        if (sameLines) {
+            step.lines.reset();
         } else {
-            lines.Rebuild(units.View());
+            auto old = std::make_unique<LineIndex>(std::move(lines));
+            if (index) {
+                lines = std::move(*index);
+            } else {
+                lines.Rebuild(units.View());
+            }
+            step.lines = std::move(old);
         }
-        step.lines = std::move(old);
         change.linesInserted = lines.Count();
         return change;
     }
@@ -336,7 +370,8 @@ struct TextModel::Impl {
             change.removed = units.size();
             change.inserted = step.involution != nullptr ? units.size() : step.text->size();
             change.linesRemoved = lines.Count();
-            change.linesInserted = step.lines->Count();
+            change.linesInserted = step.sameLines ? lines.Count() : step.lines->Count();
+            change.sameLines = step.sameLines;
             return change;
         }
         change.position = step.position;
@@ -472,6 +507,16 @@ std::size_t TextModel::Valid(std::size_t position) const noexcept {
 
 Change TextModel::Replace(std::size_t position, std::size_t count, std::u16string_view text,
                           EditKind kind, std::int64_t millis) {
+    return Replace(position, count, text, nullptr, kind, millis);
+}
+
+Change TextModel::ReplaceTakingOver(std::size_t position, std::size_t count, Units&& text,
+                                    EditKind kind, std::int64_t millis) {
+    return Replace(position, count, text, &text, kind, millis);
+}
+
+Change TextModel::Replace(std::size_t position, std::size_t count, std::u16string_view text,
+                          Units* owned, EditKind kind, std::int64_t millis) {
     Impl& m = *impl_;
     const std::size_t n = size();
     position = std::min(position, n);
@@ -483,6 +528,7 @@ Change TextModel::Replace(std::size_t position, std::size_t count, std::u16strin
     if (!IsNormal(text)) {
         normalised = NormalisedPiece(text);
         text = normalised;
+        owned = &normalised;
     }
     const std::size_t removed = end - start;
     bool same = removed == text.size();
@@ -513,8 +559,14 @@ Change TextModel::Replace(std::size_t position, std::size_t count, std::u16strin
         // the time to copy it and, for a moment, a second big text. Typing
         // over everything stays an edit, which the next key can join.
         Units fresh;
-        fresh.reserve(WithRoomToType(text.size()));
-        fresh.assign(text);
+        if (owned != nullptr) {
+            // A big paste's buffer is taken over: a second copy of it would
+            // cost as much again, in memory touched for the first time.
+            fresh = std::move(*owned);
+        } else {
+            fresh.reserve(WithRoomToType(text.size()));
+            fresh.assign(text);
+        }
         Step step;
         step.whole = true;
         step.edit = true;

@@ -50,6 +50,9 @@ struct Change {
     std::size_t firstLine = 0;
     std::size_t linesRemoved = 0;
     std::size_t linesInserted = 0;
+    // A whole change after which every line starts and ends where it did
+    // (a change of case): what was derived from the lines alone still holds.
+    bool sameLines = false;
 };
 
 // A change of the whole text that is its own inverse, such as Reverse: it
@@ -119,6 +122,9 @@ public:
     // other without a pause of kTypingPauseMs, until a word ends.
     Change Replace(std::size_t position, std::size_t count, std::u16string_view text,
                    EditKind kind = EditKind::Other, std::int64_t millis = 0);
+    // The same, taking `text` over when the edit replaces the whole text.
+    Change ReplaceTakingOver(std::size_t position, std::size_t count, Units&& text,
+                             EditKind kind = EditKind::Other, std::int64_t millis = 0);
     Change Insert(std::size_t position, std::u16string_view text, EditKind kind = EditKind::Other,
                   std::int64_t millis = 0) {
         return Replace(position, 0, text, kind, millis);
@@ -178,6 +184,10 @@ public:
     static constexpr std::int64_t kTypingPauseMs = 1000;
 
 private:
+    // `owned`, when given, holds the units of `text` and may be taken over.
+    Change Replace(std::size_t position, std::size_t count, std::u16string_view text, Units* owned,
+                   EditKind kind, std::int64_t millis);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

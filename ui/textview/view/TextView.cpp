@@ -399,21 +399,23 @@ struct TextView::Impl {
     // Makes a command's edit, if it has one, and puts the caret and the
     // selection where it says, whether or not the edit changed the text
     // (typing a selected "a" over itself still leaves the caret after it).
-    void apply(const Transaction& done, bool reveal) {
+    void apply(Transaction done, bool reveal) {
         Selection after = done.selection;
         bool typing = false;
         bool changed = false;
         if (done.edit) {
-            const textedit::Edit& e = *done.edit;
+            textedit::Edit& e = *done.edit;
             const std::size_t count = e.end - e.start;
+            const std::size_t inserted = e.text.size();
             typing = e.kind != EditKind::Other;
             std::optional<QString> removedText;
             if (QAccessible::isActive()) removedText = accessibleSlice(e.start, e.end);
-            const Change change = model.Replace(e.start, count, e.text, e.kind, clock.elapsed());
+            const Change change =
+                model.ReplaceTakingOver(e.start, count, std::move(e.text), e.kind, clock.elapsed());
             changed = change.removed != 0 || change.inserted != 0;
             if (changed) {
                 const bool asAsked = change.position == e.start && change.removed == count &&
-                                     change.inserted == e.text.size();
+                                     change.inserted == inserted;
                 // The model took a whole line break the range split: say
                 // nothing wrong, and put the caret after what went in.
                 if (!asAsked) {
