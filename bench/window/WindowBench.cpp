@@ -32,6 +32,8 @@
 //                         NAME: one of them (cluster, flags, zwj, emoji-prose, ...);
 //                         ZUDEZAREVOD_HOSTILE_STEP names the steps to run,
 //                         comma-separated, for a profiler
+//   ZUDEZAREVOD_PERF_CONTROL=FIFO  the control FIFO of a `perf record
+//                         --control=fifo:FIFO -D -1`, enabled for timed steps
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -311,13 +313,21 @@ public:
         // "x scr" and "pr x scr": each step's time over its screen's.
         // "laid" and "shown": the units the step gave QTextLayout, and those of
         // the lines it leaves on screen, on this text and on prose.
-        std::printf("  %-22s %10s %10s %7s %6s %10s %10s %6s %8s %7s %7s %7s %7s %11s\n", "step",
-                    "ms", "prose ms", "ratio", "goal", "screen ms", "prose scr", "x scr",
-                    "pr x scr", "laid", "shown", "pr laid", "pr shown", "QPTE ms");
+        // "floor ms": what the step cannot leave out, whatever it shows: for a
+        // command the engine's work on every unit into a fresh buffer, for
+        // Paste the pasted text read from the clipboard into one, for resize
+        // the same resize of the window with an empty text box.
+        // "beyond x": what the step costs beyond its floor, over its screen's.
+        std::printf("  %-22s %10s %9s %10s %7s %6s %10s %10s %6s %8s %8s %7s %7s %7s %7s %11s\n",
+                    "step", "ms", "floor ms", "prose ms", "ratio", "goal", "screen ms", "prose scr",
+                    "x scr", "beyond x", "pr x scr", "laid", "shown", "pr laid", "pr shown",
+                    "QPTE ms");
         struct Step {
             const char* name;
             std::function<void(bool reference)> before;  // untimed
             std::function<void(bool reference)> act;
+            // Times the step's floor, when it has one.
+            std::function<double(const textmodel::Units& text)> floor = {};
         };
         const auto caret = [this](double where) {
             return [this, where](bool r) {
@@ -362,8 +372,25 @@ public:
             {"Shift+End", caret(0.0), keys(Qt::Key_End, Qt::ShiftModifier, 1)},
             {"5 x Right", caret(0.5), keys(Qt::Key_Right, {}, 5)},
             {"5 x Ctrl+Right", caret(0.5), keys(Qt::Key_Right, Qt::ControlModifier, 5)},
-            {"Wumble", [](bool) {}, click("Button_Wumble")},
-            {"Reverse", [](bool) {}, click("Button_Reverse")},
+            {"Wumble", [](bool) {}, click("Button_Wumble"),
+             [](const textmodel::Units& text) {
+                 return Time(
+                     [&] {
+                         textmodel::Units out(text.size(), u'\0');
+                         engine::DefaultRandomSource random(2);
+                         engine::ChangeCaseInto(text, out.data(), kEveryOption, random);
+                     },
+                     false);
+             }},
+            {"Reverse", [](bool) {}, click("Button_Reverse"),
+             [](const textmodel::Units& text) {
+                 return Time(
+                     [&] {
+                         textmodel::Units out(text.size(), u'\0');
+                         engine::ReverseTextInto(text, out.data());
+                     },
+                     false);
+             }},
             {"Ctrl+Z", wumbled, history(Qt::Key_Z)},
             {"Ctrl+Y",
              [this, wumbled](bool r) {
@@ -374,7 +401,18 @@ public:
             {"scroll bar to middle", [this](bool r) { Bar(r)->setValue(0); },
              [this](bool r) { Bar(r)->setValue(Bar(r)->maximum() / 2); }},
             {"resize", [this](bool r) { r ? reference_.resize(711, 553) : form_.resize(721, 696); },
-             [this](bool r) { r ? reference_.resize(890, 657) : form_.resize(900, 800); }},
+             [this](bool r) { r ? reference_.resize(890, 657) : form_.resize(900, 800); },
+             [this](const textmodel::Units&) {
+                 memo_->setText(QString());
+                 form_.resize(721, 696);
+                 Prepare(false);
+                 return Time(
+                     [&] {
+                         form_.resize(900, 800);
+                         Prepare(false);
+                     },
+                     false);
+             }},
             // The screen drawn again from its laid-out lines, nothing kept
             // from the last drawing: the text box keeps its lines as images
             // and lets go of them when the palette changes; the stock box
@@ -392,10 +430,14 @@ public:
         // laid out and those it shows.
         double screen = 0;
         double laid = 0;
+        double floorMs = 0;
         std::size_t shown = 0;
         const auto timed = [&](const Step& step, bool reference, const QString& text) {
             std::vector<double> times;
             std::vector<double> laidUnits;
+            std::vector<double> floors;
+            const textmodel::Units units =
+                step.floor ? textmodel::Units(Units(text)) : textmodel::Units();
             for (int i = 0; i < hostileRepetitions_; ++i) {
                 if (reference) {
                     reference_.setPlainText(text);
@@ -411,18 +453,25 @@ public:
                     Prepare(reference);
                 }));
                 laidUnits.push_back(double(memo_->unitsLaidOut() - laidBefore));
+                if (!reference && step.floor) floors.push_back(step.floor(units));
                 if (times.back() > 1000) break;
             }
             if (!reference) {
+                if (step.floor) SetBoth(text);
+                step.before(false);
+                step.act(false);
+                Prepare(false);
                 screen = ScreenFloor();
                 shown = ShownUnits();
                 laid = Median(laidUnits);
+                floorMs = floors.empty() ? 0.0 : Median(floors);
             }
             return Median(times);
         };
         const auto paste = [&](const QString& text, bool reference) {
             std::vector<double> times;
             std::vector<double> laidUnits;
+            std::vector<double> floors;
             for (int i = 0; i < hostileRepetitions_; ++i) {
                 QGuiApplication::clipboard()->setText(text);
                 if (reference) {
@@ -443,6 +492,13 @@ public:
                         Settle();
                     }));
                     laidUnits.push_back(double(memo_->unitsLaidOut() - laidBefore));
+                    floors.push_back(Time(
+                        [&] {
+                            const textmodel::Units read(
+                                Units(QGuiApplication::clipboard()->text()));
+                            return read.size();
+                        },
+                        false));
                 }
                 if (times.back() > 1000) break;
             }
@@ -450,6 +506,7 @@ public:
                 screen = ScreenFloor();
                 shown = ShownUnits();
                 laid = Median(laidUnits);
+                floorMs = Median(floors);
             }
             QGuiApplication::clipboard()->clear();
             return Median(times);
@@ -459,15 +516,22 @@ public:
             double screen;
             double laid;
             std::size_t shown;
+            double floorMs;
         };
-        const auto ours = [&](double ms) { return Ours{ms, screen, laid, shown}; };
+        const auto ours = [&](double ms) {
+            const Ours o{ms, screen, laid, shown, floorMs};
+            floorMs = 0;
+            return o;
+        };
         const auto row = [&](const char* name, const Ours& o, const Ours& p, double referenceMs) {
+            const double beyond = std::max(0.0, o.ms - o.floorMs);
             std::printf(
-                "  %-22s %10.3f %10.3f %7.2f %6.2f %10.3f %10.3f %6.2f %8.2f %7.0f %7zu %7.0f %7zu "
-                "%11.3f%s\n",
-                name, o.ms, p.ms, p.ms > 0 ? o.ms / p.ms : 0.0, 3.0, o.screen, p.screen,
-                o.screen > 0 ? o.ms / o.screen : 0.0, p.screen > 0 ? p.ms / p.screen : 0.0, o.laid,
-                o.shown, p.laid, p.shown, referenceMs,
+                "  %-22s %10.3f %9.3f %10.3f %7.2f %6.2f %10.3f %10.3f %6.2f %8.2f %8.2f %7.0f "
+                "%7zu "
+                "%7.0f %7zu %11.3f%s\n",
+                name, o.ms, o.floorMs, p.ms, p.ms > 0 ? o.ms / p.ms : 0.0, 3.0, o.screen, p.screen,
+                o.screen > 0 ? o.ms / o.screen : 0.0, o.screen > 0 ? beyond / o.screen : 0.0,
+                p.screen > 0 ? p.ms / p.screen : 0.0, o.laid, o.shown, p.laid, p.shown, referenceMs,
                 p.ms > 0 && o.ms / p.ms > 3.0 ? "  over" : "");
             std::fflush(stdout);
         };
@@ -529,24 +593,26 @@ public:
         image.fill(Qt::white);
         std::vector<double> times;
         for (int i = 0; i < 5; ++i) {
-            times.push_back(Time([&] {
-                QTextLayout layout(text, memo_->font());
-                QTextOption option;
-                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                layout.setTextOption(option);
-                layout.beginLayout();
-                qreal y = 0;
-                for (QTextLine line = layout.createLine(); line.isValid();
-                     line = layout.createLine()) {
-                    line.setLineWidth(size.width());
-                    line.setPosition(QPointF(0, y));
-                    y += line.height();
-                }
-                layout.endLayout();
-                image.fill(Qt::white);
-                QPainter painter(&image);
-                layout.draw(&painter, QPointF());
-            }));
+            times.push_back(Time(
+                [&] {
+                    QTextLayout layout(text, memo_->font());
+                    QTextOption option;
+                    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    qreal y = 0;
+                    for (QTextLine line = layout.createLine(); line.isValid();
+                         line = layout.createLine()) {
+                        line.setLineWidth(size.width());
+                        line.setPosition(QPointF(0, y));
+                        y += line.height();
+                    }
+                    layout.endLayout();
+                    image.fill(Qt::white);
+                    QPainter painter(&image);
+                    layout.draw(&painter, QPointF());
+                },
+                false));
         }
         return Median(times);
     }
@@ -723,10 +789,28 @@ private:
         if (referencePaints_->count == before) reference_.viewport()->repaint();
     }
 
-    static double Time(const std::function<void()>& act) {
+    // `profiled`: whether a profile taken with ZUDEZAREVOD_PERF_CONTROL
+    // holds it; the bare QTextLayout's screen, timed for comparison, not.
+    static double Time(const std::function<void()>& act, bool profiled = true) {
+        if (profiled) PerfControl("enable\n");
         const double start = ThreadMilliseconds();
         act();
-        return ThreadMilliseconds() - start;
+        const double ms = ThreadMilliseconds() - start;
+        if (profiled) PerfControl("disable\n");
+        return ms;
+    }
+
+    // With ZUDEZAREVOD_PERF_CONTROL naming the control FIFO of a
+    // `perf record --control=fifo:FIFO -D -1`, the profile holds the timed
+    // steps alone, not the texts set up between them.
+    static void PerfControl(const char* command) {
+        static FILE* const fifo = [] {
+            const QByteArray path = qgetenv("ZUDEZAREVOD_PERF_CONTROL");
+            return path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
+        }();
+        if (fifo == nullptr) return;
+        std::fputs(command, fifo);
+        std::fflush(fifo);
     }
 
     [[nodiscard]] double Peak() const { return double(StatusKilobytes("VmHWM:") - idleKb_) / 1e3; }
