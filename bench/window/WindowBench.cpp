@@ -53,9 +53,13 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string_view>
@@ -164,6 +168,36 @@ qsizetype StatusKilobytes(const char* field) {
 }
 
 // Lets the peak start again from what the process holds now.
+// Units in memory never touched before, as a step's new text needs while the
+// old one is kept for undo: a floor that wrote into memory the heap had just
+// let go of would cost as much or as little as the heap's state allows.
+class FreshUnits {
+public:
+    explicit FreshUnits(std::size_t units) : size_(std::max<std::size_t>(units, 1)) {
+#if defined(__linux__)
+        void* mapped = mmap(nullptr, size_ * sizeof(char16_t), PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = mapped == MAP_FAILED ? nullptr : static_cast<char16_t*>(mapped);
+#else
+        data_ = new char16_t[size_];
+#endif
+    }
+    ~FreshUnits() {
+#if defined(__linux__)
+        if (data_ != nullptr) munmap(data_, size_ * sizeof(char16_t));
+#else
+        delete[] data_;
+#endif
+    }
+    FreshUnits(const FreshUnits&) = delete;
+    FreshUnits& operator=(const FreshUnits&) = delete;
+    [[nodiscard]] char16_t* data() const { return data_; }
+
+private:
+    std::size_t size_;
+    char16_t* data_ = nullptr;
+};
+
 void ResetPeak() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
@@ -376,7 +410,7 @@ public:
              [](const textmodel::Units& text) {
                  return Time(
                      [&] {
-                         textmodel::Units out(text.size(), u'\0');
+                         const FreshUnits out(text.size());
                          engine::DefaultRandomSource random(2);
                          engine::ChangeCaseInto(text, out.data(), kEveryOption, random);
                      },
@@ -386,7 +420,7 @@ public:
              [](const textmodel::Units& text) {
                  return Time(
                      [&] {
-                         textmodel::Units out(text.size(), u'\0');
+                         const FreshUnits out(text.size());
                          engine::ReverseTextInto(text, out.data());
                      },
                      false);
@@ -494,9 +528,10 @@ public:
                     laidUnits.push_back(double(memo_->unitsLaidOut() - laidBefore));
                     floors.push_back(Time(
                         [&] {
-                            const textmodel::Units read(
-                                Units(QGuiApplication::clipboard()->text()));
-                            return read.size();
+                            const QString read = QGuiApplication::clipboard()->text();
+                            const FreshUnits out(std::size_t(read.size()));
+                            std::memcpy(out.data(), read.constData(),
+                                        std::size_t(read.size()) * sizeof(char16_t));
                         },
                         false));
                 }
