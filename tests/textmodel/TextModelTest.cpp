@@ -41,6 +41,18 @@ void ExpectIndexMatches(const TextModel& model) {
             EXPECT_EQ(model.LineOf(position), line) << "position " << position;
         }
     }
+    // Many lengths at once, from every line on (so across the gap and the
+    // step line wherever the edits left them), as one call and as two.
+    for (std::size_t first = 0; first < starts.size(); first += 1 + starts.size() / 7) {
+        const std::size_t count = starts.size() - first;
+        std::vector<std::size_t> lengths(count);
+        const std::size_t half = count / 2;
+        model.LineLengths(first, half, lengths.data());
+        model.LineLengths(first + half, count - half, lengths.data() + half);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(lengths[i], model.LineLength(first + i)) << "line " << first + i;
+        }
+    }
 }
 
 Units Repeat(std::u16string_view piece, std::size_t times) {

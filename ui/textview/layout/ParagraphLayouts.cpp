@@ -188,8 +188,14 @@ HeightMap::Fill ParagraphLayouts::estimates() const {
     const double perUnit = 1.0 / static_cast<double>(unitsPerLine_);
     const std::size_t perLine = unitsPerLine_;
     return [this, perUnit, perLine](std::size_t first, std::size_t count, std::int32_t* out) {
+        // The lengths a stretch at a time, the height map's blocks being
+        // about a thousand paragraphs.
+        std::size_t lengths[256];
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t units = model_.LineLength(first + i);
+            if (i % std::size(lengths) == 0) {
+                model_.LineLengths(first + i, std::min(std::size(lengths), count - i), lengths);
+            }
+            const std::size_t units = lengths[i % std::size(lengths)];
             auto lines = static_cast<std::size_t>(static_cast<double>(units) * perUnit);
             if (lines * perLine < units) ++lines;
             if (lines > perLine && (lines - 1) * perLine >= units) --lines;

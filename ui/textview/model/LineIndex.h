@@ -137,6 +137,27 @@ public:
         hint_ = 0;
     }
 
+    // The starts of lines [first, first + count), all in the index, written
+    // to `out`: a loop per stretch that the gap and the step line bound,
+    // for a caller that wants many in a row.
+    void CopyStarts(std::size_t first, std::size_t count, std::size_t* out) const noexcept {
+        const std::size_t end = first + count;
+        std::size_t line = first;
+        while (line < end) {
+            // A stretch on one side of the gap, and of the step line.
+            std::size_t stretchEnd = end;
+            if (line < gapStart_) stretchEnd = std::min(stretchEnd, gapStart_);
+            if (line <= stepLine_) stretchEnd = std::min(stretchEnd, stepLine_ + 1);
+            const T* raw = starts_.data() + (line < gapStart_ ? line : line + gapLength_);
+            const T offset = line > stepLine_ ? stepOffset_ : T{0};
+            for (std::size_t i = 0; i < stretchEnd - line; ++i) {
+                out[i] = static_cast<T>(raw[i] + offset);
+            }
+            out += stretchEnd - line;
+            line = stretchEnd;
+        }
+    }
+
     // A start after every other, on a fresh index (no gap, no step).
     void Append(std::size_t start) { starts_.push_back(static_cast<T>(start)); }
 
@@ -253,6 +274,14 @@ public:
 
     std::size_t Of(std::size_t position) const noexcept {
         return wide_ ? wideStarts_.Of(position) : starts_.Of(position);
+    }
+
+    void CopyStarts(std::size_t first, std::size_t count, std::size_t* out) const noexcept {
+        if (wide_) {
+            wideStarts_.CopyStarts(first, count, out);
+        } else {
+            starts_.CopyStarts(first, count, out);
+        }
     }
 
     bool Wide() const noexcept { return wide_; }

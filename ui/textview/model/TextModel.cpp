@@ -494,6 +494,19 @@ std::size_t TextModel::LineLength(std::size_t line) const noexcept {
     return impl_->lines.Start(line + 1) - 2 - impl_->lines.Start(line);
 }
 
+void TextModel::LineLengths(std::size_t first, std::size_t count, std::size_t* out) const noexcept {
+    if (count == 0) return;
+    const std::size_t lines = LineCount();
+    assert(first + count <= lines);
+    impl_->lines.CopyStarts(first, count, out);
+    // Each start becomes its line's length, from the start after it, which
+    // is still a start when it is read.
+    for (std::size_t i = 0; i + 1 < count; ++i) out[i] = out[i + 1] - 2 - out[i];
+    const std::size_t last = first + count - 1;
+    const std::size_t end = last + 1 < lines ? impl_->lines.Start(last + 1) - 2 : size();
+    out[count - 1] = end - out[count - 1];
+}
+
 std::size_t TextModel::LineOf(std::size_t position) const noexcept {
     return impl_->LineOf(position);
 }

@@ -101,6 +101,9 @@ public:
     [[nodiscard]] std::size_t LineCount() const noexcept;
     [[nodiscard]] std::size_t LineStart(std::size_t line) const noexcept;
     [[nodiscard]] std::size_t LineLength(std::size_t line) const noexcept;  // without CR LF
+    // The lengths of lines [first, first + count), which must all exist, into
+    // `out`: for a pass over many lines, at a fraction of a call per line.
+    void LineLengths(std::size_t first, std::size_t count, std::size_t* out) const noexcept;
     [[nodiscard]] std::size_t LineEnd(std::size_t line) const noexcept {
         return LineStart(line) + LineLength(line);
     }
