@@ -478,6 +478,10 @@ const SameLinesCase kSameLinesCases[] = {
     {"BreakMovedAtTheEnd", Repeat(u"abcdefg\r\n", 40) + u"xy\r\nz",
      Repeat(u"abcdefg\r\n", 40) + u"x\r\nyz", false},
     {"LongerText", Repeat(u"abc\r\n", 500), Repeat(u"abc\r\n", 500) + u"d", false},
+    {"ABreakFewer", Repeat(u"abc\r\n", 40) + u"ab\r\ncd", Repeat(u"abc\r\n", 40) + u"abXYcd",
+     false},
+    {"ABreakMore", Repeat(u"abc\r\n", 40) + u"abXYcd", Repeat(u"abc\r\n", 40) + u"ab\r\ncd", false},
+    {"NoBreaks", Units(100, u'a'), Units(100, u'B'), true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, SameLines, testing::ValuesIn(kSameLinesCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -158,6 +158,53 @@ public:
         }
     }
 
+    // Whether `text`, in the text box's form, breaks its lines exactly where
+    // these starts say: the pass of Rebuild, comparing instead of writing.
+    bool Matches(std::u16string_view text) const noexcept {
+        constexpr std::size_t kBlock = kRebuildBlock;
+        const char16_t* units = text.data();
+        const std::size_t n = text.size();
+        const std::size_t count = Count();
+        std::size_t expected[256];
+        std::size_t have = 0;
+        std::size_t used = 0;
+        std::size_t nextLine = 1;
+        const auto meets = [&](std::size_t start) {
+            if (used == have) {
+                if (nextLine >= count) return false;  // a break more than the lines
+                have = std::min(std::size(expected), count - nextLine);
+                CopyStarts(nextLine, have, expected);
+                nextLine += have;
+                used = 0;
+            }
+            return expected[used++] == start;
+        };
+        std::size_t start = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; start + kBlock <= n; start += kBlock) {
+                unsigned char isBreak[kBlock];
+                for (std::size_t i = 0; i < kBlock; ++i) isBreak[i] = units[start + i] == u'\r';
+                std::uint64_t low = 0;
+                std::uint64_t high = 0;
+                std::memcpy(&low, isBreak, 8);
+                std::memcpy(&high, isBreak + 8, 8);
+                if ((low | high) == 0) continue;
+                constexpr std::uint64_t kGather = 0x0102040810204080;
+                auto mask = static_cast<unsigned>((low * kGather) >> 56) |
+                            static_cast<unsigned>((high * kGather) >> 56) << 8;
+                for (; mask != 0; mask &= mask - 1) {
+                    if (!meets(start + static_cast<std::size_t>(std::countr_zero(mask)) + 2)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        for (; start < n; ++start) {
+            if (units[start] == u'\r' && !meets(start + 2)) return false;
+        }
+        return used == have && nextLine == count;  // no line left over
+    }
+
     // A start after every other, on a fresh index (no gap, no step).
     void Append(std::size_t start) { starts_.push_back(static_cast<T>(start)); }
 
@@ -282,6 +329,10 @@ public:
         } else {
             starts_.CopyStarts(first, count, out);
         }
+    }
+
+    bool Matches(std::u16string_view text) const noexcept {
+        return wide_ ? wideStarts_.Matches(text) : starts_.Matches(text);
     }
 
     bool Wide() const noexcept { return wide_; }

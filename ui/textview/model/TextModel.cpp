@@ -103,28 +103,6 @@ Units NormalisedImpl(std::u16string_view text, bool piece) {
     return out;
 }
 
-// Whether two texts of one length have their line breaks at the same places:
-// one pass over both, sixteen units at a time in a loop the compiler turns
-// into vector code, that stops at the first block that differs.
-bool SameBreaks(std::u16string_view a, std::u16string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    constexpr std::size_t kBlock = 16;
-    const std::size_t n = a.size();
-    std::size_t i = 0;
-    for (; i + kBlock <= n; i += kBlock) {
-        unsigned differ = 0;
-        for (std::size_t k = 0; k < kBlock; ++k) {
-            differ |=
-                static_cast<unsigned>(a[i + k] == kCR) ^ static_cast<unsigned>(b[i + k] == kCR);
-        }
-        if (differ != 0) return false;
-    }
-    for (; i < n; ++i) {
-        if ((a[i] == kCR) != (b[i] == kCR)) return false;
-    }
-    return true;
-}
-
 std::size_t CountBreaks(std::u16string_view text) noexcept {
     std::size_t count = 0;
     for (const char16_t c : text) count += c == kCR;
@@ -255,7 +233,8 @@ struct TextModel::Impl {
         change.removed = units.size();
         change.inserted = text->size();
         change.linesRemoved = lines.Count();
-        const bool sameLines = step.sameLines || (!index && SameBreaks(units.View(), *text));
+        const bool sameLines =
+            step.sameLines || (!index && text->size() == units.size() && lines.Matches(*text));
         step.text = units.Exchange(std::move(text), mine, &step.mine);
         step.sameLines = sameLines;
         change.sameLines = sameLines;
