@@ -160,6 +160,50 @@ void ReplaceAll(benchmark::State& state, Text text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size() * 2));
 }
 
+// Half a million empty lines replaced by a text as long whose breaks fall
+// elsewhere (every line moved by one unit), so that the index is built anew;
+// or by one whose breaks fall in the same places (a change of case), so that
+// it is kept. Beside them a plain count of the text's breaks, the least a
+// pass that finds them could cost.
+Units Repeat(std::u16string_view piece, std::size_t times) {
+    Units out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+Units EmptyLines(bool shifted) {
+    Units text;
+    text.reserve(1'000'000);
+    if (shifted) text += u'x';
+    while (text.size() + 2 <= 1'000'000) text += u"\r\n";
+    if (shifted) text += u'x';
+    return text;
+}
+
+void ReplaceAllManyLines(benchmark::State& state, bool sameBreaks) {
+    TextModel model;
+    const Units lower = sameBreaks ? Repeat(u"a\r\n", 333'333) : EmptyLines(false);
+    const Units other = sameBreaks ? Repeat(u"A\r\n", 333'333) : EmptyLines(true);
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Units next = flip ? other : lower;
+        flip = !flip;
+        state.ResumeTiming();
+        model.ReplaceAll(std::move(next));
+    }
+}
+
+void CountBreaks(benchmark::State& state) {
+    const Units text = EmptyLines(false);
+    for (auto _ : state) {
+        std::size_t breaks = 0;
+        for (const char16_t c : text) breaks += c == u'\r';
+        benchmark::DoNotOptimize(breaks);
+    }
+}
+
 // A paste of 1 MB over the whole of a text held by a snapshot too (the
 // clipboard's or the saved text's), as a select-all and paste makes it: the
 // replaced units go to the undo step once, and are not copied on the way.
@@ -346,6 +390,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("ReplaceAll/1MB-line", ReplaceAll, Text::k1MBOneLine)
         ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("ReplaceAll/1MB-empty-lines-new-breaks", ReplaceAllManyLines, false)
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("ReplaceAll/1MB-short-lines-same-breaks", ReplaceAllManyLines, true)
+        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("CountBreaks/1MB-empty-lines", CountBreaks)->Unit(benchmark::kMicrosecond);
     RegisterBenchmark("PasteOverAll/10MB", PasteOverAll, Text::k10MB)
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("PasteOverAll/1KB", PasteOverAll, Text::k1KB)->Unit(benchmark::kMillisecond);
