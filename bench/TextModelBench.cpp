@@ -145,19 +145,23 @@ void FirstEdit(benchmark::State& state, Text text, Where where) {
     }
 }
 
-void ReplaceAll(benchmark::State& state, Text text) {
+// The whole text replaced by `one` and `other` in turn.
+void ReplaceInTurn(benchmark::State& state, const Units& one, const Units& other) {
     TextModel model;
-    const Units& source = Source(text);
-    const Units other = Other(source);
     bool flip = false;
     for (auto _ : state) {
         state.PauseTiming();
-        Units next = flip ? other : source;
+        Units next = flip ? other : one;
         flip = !flip;
         state.ResumeTiming();
         model.ReplaceAll(std::move(next));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size() * 2));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * one.size() * 2));
+}
+
+void ReplaceAll(benchmark::State& state, Text text) {
+    const Units& source = Source(text);
+    ReplaceInTurn(state, source, Other(source));
 }
 
 // Half a million empty lines replaced by a text as long whose breaks fall
@@ -182,17 +186,8 @@ Units EmptyLines(bool shifted) {
 }
 
 void ReplaceAllManyLines(benchmark::State& state, bool sameBreaks) {
-    TextModel model;
-    const Units lower = sameBreaks ? Repeat(u"a\r\n", 333'333) : EmptyLines(false);
-    const Units other = sameBreaks ? Repeat(u"A\r\n", 333'333) : EmptyLines(true);
-    bool flip = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Units next = flip ? other : lower;
-        flip = !flip;
-        state.ResumeTiming();
-        model.ReplaceAll(std::move(next));
-    }
+    ReplaceInTurn(state, sameBreaks ? Repeat(u"a\r\n", 333'333) : EmptyLines(false),
+                  sameBreaks ? Repeat(u"A\r\n", 333'333) : EmptyLines(true));
 }
 
 void CountBreaks(benchmark::State& state) {

@@ -128,6 +128,20 @@ struct Laid {
         layouts->setWidth(width);
     }
 
+    // The starts of at most `count` lines of paragraph `para`, from the one
+    // holding an offset in it on.
+    std::vector<std::size_t> walkIn(std::size_t para, std::size_t offset, int count) {
+        std::vector<std::size_t> starts;
+        ParagraphLayouts::Line line = layouts->lineAt(para, offset);
+        for (int i = 0; i < count; ++i) {
+            starts.push_back(line.start);
+            const auto next = layouts->next(line);
+            if (!next || next->para != para) break;
+            line = *next;
+        }
+        return starts;
+    }
+
     // The starts of `count` lines from the one holding an offset, walking
     // forward (or backward).
     std::vector<std::size_t> walk(std::size_t offset, int count, bool forward = true) {
@@ -670,14 +684,7 @@ void LayoutTest::linesAddedOrJoined() {
         // Around the change's place in this paragraph, and at its start.
         const std::size_t near = std::min<std::size_t>(
             units.size(), offset > laid.model.LineStart(p) ? offset - laid.model.LineStart(p) : 0);
-        std::vector<std::size_t> starts;
-        ParagraphLayouts::Line line = laid.layouts->lineAt(p, near > 2000 ? near - 2000 : 0);
-        for (int i = 0; i < 80; ++i) {
-            starts.push_back(line.start);
-            const auto next = laid.layouts->next(line);
-            if (!next || next->para != p) break;
-            line = *next;
-        }
+        const std::vector<std::size_t> starts = laid.walkIn(p, near > 2000 ? near - 2000 : 0, 80);
         QCOMPARE(Missing(starts, exact), QString());
     }
 }
@@ -707,14 +714,7 @@ void LayoutTest::caseChangeLaysOutAnew() {
         const QString paragraph = QString::fromStdU16String(
             laid.model.Substr(laid.model.LineStart(p), laid.model.LineLength(p)));
         const auto exact = WholeLayoutStarts(paragraph, width, Qt::LeftToRight);
-        std::vector<std::size_t> starts;
-        ParagraphLayouts::Line line = laid.layouts->lineAt(p, 0);
-        for (int i = 0; i < 300; ++i) {
-            starts.push_back(line.start);
-            const auto next = laid.layouts->next(line);
-            if (!next || next->para != p) break;
-            line = *next;
-        }
+        const std::vector<std::size_t> starts = laid.walkIn(p, 0, 300);
         QCOMPARE(Missing(starts, exact), QString());
         if (p + 1 < paras) {
             QCOMPARE(starts.size(), exact.size());

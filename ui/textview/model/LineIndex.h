@@ -100,21 +100,12 @@ public:
         std::size_t start = 0;
         if constexpr (std::endian::native == std::endian::little) {
             for (; start + kBlock <= n; start += kBlock) {
-                unsigned char isBreak[kBlock];
-                for (std::size_t i = 0; i < kBlock; ++i) isBreak[i] = units[start + i] == u'\r';
-                std::uint64_t low = 0;
-                std::uint64_t high = 0;
-                std::memcpy(&low, isBreak, 8);
-                std::memcpy(&high, isBreak + 8, 8);
-                if ((low | high) == 0) continue;
+                unsigned mask = BreakMask(units + start);
+                if (mask == 0) continue;
                 if (starts_.size() - written < kBlock) {
                     starts_.resize(starts_.size() * 2);
                     out = starts_.data();
                 }
-                // Byte i, 0 or 1, lands on bit 56 + i of the product.
-                constexpr std::uint64_t kGather = 0x0102040810204080;
-                auto mask = static_cast<unsigned>((low * kGather) >> 56) |
-                            static_cast<unsigned>((high * kGather) >> 56) << 8;
                 for (; mask != 0; mask &= mask - 1) {
                     out[written++] = static_cast<T>(
                         start + static_cast<std::size_t>(std::countr_zero(mask)) + 2);
@@ -182,17 +173,7 @@ public:
         std::size_t start = 0;
         if constexpr (std::endian::native == std::endian::little) {
             for (; start + kBlock <= n; start += kBlock) {
-                unsigned char isBreak[kBlock];
-                for (std::size_t i = 0; i < kBlock; ++i) isBreak[i] = units[start + i] == u'\r';
-                std::uint64_t low = 0;
-                std::uint64_t high = 0;
-                std::memcpy(&low, isBreak, 8);
-                std::memcpy(&high, isBreak + 8, 8);
-                if ((low | high) == 0) continue;
-                constexpr std::uint64_t kGather = 0x0102040810204080;
-                auto mask = static_cast<unsigned>((low * kGather) >> 56) |
-                            static_cast<unsigned>((high * kGather) >> 56) << 8;
-                for (; mask != 0; mask &= mask - 1) {
+                for (unsigned mask = BreakMask(units + start); mask != 0; mask &= mask - 1) {
                     if (!meets(start + static_cast<std::size_t>(std::countr_zero(mask)) + 2)) {
                         return false;
                     }
@@ -231,6 +212,23 @@ public:
     }
 
 private:
+    // The CRs of a block of kRebuildBlock units, as the bits of a mask: the
+    // block's units compared as a vector into one byte each, and the bytes
+    // gathered by one multiplication. For little-endian machines only.
+    static unsigned BreakMask(const char16_t* units) noexcept {
+        unsigned char isBreak[kRebuildBlock];
+        for (std::size_t i = 0; i < kRebuildBlock; ++i) isBreak[i] = units[i] == u'\r';
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, isBreak, 8);
+        std::memcpy(&high, isBreak + 8, 8);
+        if ((low | high) == 0) return 0;
+        // Byte i, 0 or 1, lands on bit 56 + i of the product.
+        constexpr std::uint64_t kGather = 0x0102040810204080;
+        return static_cast<unsigned>((low * kGather) >> 56) |
+               static_cast<unsigned>((high * kGather) >> 56) << 8;
+    }
+
     T Raw(std::size_t line) const noexcept {
         return starts_[line < gapStart_ ? line : line + gapLength_];
     }
