@@ -60,9 +60,14 @@ textmodel::Units ResultBuffer(std::size_t units) {
 // resident. How much the process then holds beyond its texts, by one or two
 // of them, would depend on the order of past events. With a fixed threshold
 // every buffer of a big text has its mapping.
+// Fixing it also fixes the trim threshold at its default of 128 KB: the heap
+// would then hand back the window's image, freed and made again at every step
+// of a resize, and the lines' images, only to fault each page in again. The
+// heap keeps a few window images' worth instead.
 void KeepBigBuffersMapped() {
 #if defined(__GLIBC__)
-    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1;
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1 &&
+                              mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024) == 1;
     Q_UNUSED(fixed);
 #endif
 }

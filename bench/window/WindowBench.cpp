@@ -350,7 +350,8 @@ public:
         // "floor ms": what the step cannot leave out, whatever it shows: for a
         // command the engine's work on every unit into a fresh buffer, for
         // Paste the pasted text read from the clipboard into one, for resize
-        // the same resize of the window with an empty text box.
+        // the same resize of the window with an empty text box and its
+        // scroll bar.
         // "beyond x": what the step costs beyond its floor, over its screen's.
         std::printf("  %-22s %10s %9s %10s %7s %6s %10s %10s %6s %8s %8s %7s %7s %7s %7s %11s\n",
                     "step", "ms", "floor ms", "prose ms", "ratio", "goal", "screen ms", "prose scr",
@@ -437,15 +438,20 @@ public:
             {"resize", [this](bool r) { r ? reference_.resize(711, 553) : form_.resize(721, 696); },
              [this](bool r) { r ? reference_.resize(890, 657) : form_.resize(900, 800); },
              [this](const textmodel::Units&) {
+                 // The scroll bar a long text has is the window's to draw,
+                 // whatever the text.
                  memo_->setText(QString());
+                 memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
                  form_.resize(721, 696);
                  Prepare(false);
-                 return Time(
+                 const double ms = Time(
                      [&] {
                          form_.resize(900, 800);
                          Prepare(false);
                      },
                      false);
+                 memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+                 return ms;
              }},
             // The screen drawn again from its laid-out lines, nothing kept
             // from the last drawing: the text box keeps its lines as images
