@@ -367,6 +367,51 @@ TEST(Positions, StartsMadeWideWhenTheTextOutgrowsThem) {
     }
 }
 
+// A rebuild writes a block's starts from a table, whatever the pattern of
+// breaks in it, and makes room as it goes when the text's start promised
+// fewer lines than it has. Each text is built narrow and wide.
+TEST(Positions, RebuildFindsEveryBreakWhereverItFalls) {
+    // Pieces drawn in a fixed order that is not periodic, so that a break
+    // lands at every place of a block, next to other breaks or alone.
+    const auto mixed = [](std::size_t pieces) {
+        const std::u16string_view kPieces[] = {u"\r\n", u"a", u"\r\n\r\n", u"bc", u"\r\nd"};
+        Units text;
+        std::uint32_t state = 12345;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += kPieces[(state >> 16) % std::size(kPieces)];
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        Units text;
+    } cases[] = {
+        {"breaks mixed with letters", mixed(20'000)},
+        {"empty lines", Repeat(u"\r\n", 30'000)},
+        {"no break where the sample is, empty lines after it",
+         Units(20'000, u'x') + Repeat(u"\r\n", 40'000)},
+        {"breaks only past the last whole block", Units(32, u'x') + u"\r\n\r\n"},
+        {"a break split by a block's end", Units(15, u'x') + u"\r\nx"},
+        {"no break", Units(100, u'x')},
+        {"nothing", Units()},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::size_t> starts = LineStartsOf(c.text);
+        for (const bool wide : {false, true}) {
+            detail::LineIndex index(wide ? 0 : c.text.size());
+            index.Rebuild(c.text);
+            ASSERT_EQ(index.Wide(), wide && !c.text.empty()) << c.name;
+            ASSERT_EQ(index.Count(), starts.size()) << c.name << (wide ? ", wide" : "");
+            for (std::size_t line = 0; line < starts.size(); ++line) {
+                ASSERT_EQ(index.Start(line), starts[line])
+                    << c.name << (wide ? ", wide" : "") << ", line " << line;
+            }
+            EXPECT_TRUE(index.Matches(c.text)) << c.name;
+        }
+    }
+}
+
 // --- Whole texts and snapshots -------------------------------------------------
 
 TEST(WholeText, EqualTextChangesNothingAndRecordsNothing) {

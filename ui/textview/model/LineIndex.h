@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -80,11 +81,11 @@ public:
 
     // One pass over a whole text, a block of 16 units at a time: the
     // block's CRs are compared as a vector into one byte each, the bytes
-    // gathered into a mask by one multiplication, and a start written for
-    // each bit set, so that a block without a CR costs a compare and one of
-    // empty lines eight stores. The starts are made at the size the text's
-    // first units promise and never zeroed; a text that breaks its promise
-    // gets them doubled.
+    // gathered into a mask by one multiplication, and the block's starts
+    // written eight at a time from a table, so that a block without a CR
+    // costs a compare and one of empty lines a few vector stores. The
+    // starts are made at the size the text's first units promise and never
+    // zeroed; a text that breaks its promise gets them doubled.
     void Rebuild(std::u16string_view text) {
         constexpr std::size_t kBlock = kRebuildBlock;
         const char16_t* units = text.data();
@@ -100,16 +101,13 @@ public:
         std::size_t start = 0;
         if constexpr (std::endian::native == std::endian::little) {
             for (; start + kBlock <= n; start += kBlock) {
-                unsigned mask = BreakMask(units + start);
+                const unsigned mask = BreakMask(units + start);
                 if (mask == 0) continue;
                 if (starts_.size() - written < kBlock) {
                     starts_.resize(starts_.size() * 2);
                     out = starts_.data();
                 }
-                for (; mask != 0; mask &= mask - 1) {
-                    out[written++] = static_cast<T>(
-                        start + static_cast<std::size_t>(std::countr_zero(mask)) + 2);
-                }
+                written += BlockStarts(mask, start, out + written);
             }
         }
         for (; start < n; ++start) {
@@ -228,6 +226,40 @@ private:
         return static_cast<unsigned>((low * kGather) >> 56) |
                static_cast<unsigned>((high * kGather) >> 56) << 8;
     }
+
+    // The starts of the lines that the CRs of `mask`, a block's mask at
+    // `start`, end, written to `out`; returns how many. Writes a whole
+    // block's worth whatever the count, a half of eight at a time from
+    // where the table puts its breaks, with no branch on them.
+    static std::size_t BlockStarts(unsigned mask, std::size_t start, T* out) noexcept {
+        std::size_t written = 0;
+        for (std::size_t half = 0; half < 2; ++half) {
+            const Breaks& breaks = kBreaks[(mask >> (8 * half)) & 0xFFu];
+            const T base = static_cast<T>(start + 8 * half + 2);
+            for (std::size_t i = 0; i < 8; ++i) out[written + i] = base + breaks.at[i];
+            written += breaks.count;
+        }
+        return written;
+    }
+
+    // For each mask of eight units, the places of its bits set, in order,
+    // and how many they are (counted here: a machine without a popcount
+    // instruction would call a function for it).
+    struct Breaks {
+        T at[8];
+        std::size_t count;
+    };
+    static constexpr std::array<Breaks, 256> kBreaks = [] {
+        std::array<Breaks, 256> table{};
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            std::size_t count = 0;
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if ((mask & (1u << bit)) != 0) table[mask].at[count++] = static_cast<T>(bit);
+            }
+            table[mask].count = count;
+        }
+        return table;
+    }();
 
     T Raw(std::size_t line) const noexcept {
         return starts_[line < gapStart_ ? line : line + gapLength_];
