@@ -100,14 +100,31 @@ public:
         std::size_t written = 1;
         std::size_t start = 0;
         if constexpr (std::endian::native == std::endian::little) {
-            for (; start + kBlock <= n; start += kBlock) {
-                const unsigned mask = BreakMask(units + start);
-                if (mask == 0) continue;
-                if (starts_.size() - written < kBlock) {
-                    starts_.resize(starts_.size() * 2);
-                    out = starts_.data();
+            // The masks of a batch of blocks are found before any of their
+            // starts is written. Were each block's starts written before the
+            // next block is read, a text of empty lines, read and written at
+            // the same pace, would have every read wait on the write before
+            // it wherever the text and the starts lie at one place in their
+            // pages (the processor takes the one for the other by the low
+            // bits of their addresses), as big blocks always do.
+            constexpr std::size_t kBatch = 64;
+            unsigned masks[kBatch];
+            while (start + kBlock <= n) {
+                const std::size_t blocks = std::min(kBatch, (n - start) / kBlock);
+                unsigned any = 0;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    masks[b] = BreakMask(units + start + b * kBlock);
+                    any |= masks[b];
                 }
-                written += BlockStarts(mask, start, out + written);
+                for (std::size_t b = 0; any != 0 && b < blocks; ++b) {
+                    if (masks[b] == 0) continue;
+                    if (starts_.size() - written < kBlock) {
+                        starts_.resize(starts_.size() * 2);
+                        out = starts_.data();
+                    }
+                    written += BlockStarts(masks[b], start + b * kBlock, out + written);
+                }
+                start += blocks * kBlock;
             }
         }
         for (; start < n; ++start) {
