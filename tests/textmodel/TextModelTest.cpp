@@ -367,9 +367,10 @@ TEST(Positions, StartsMadeWideWhenTheTextOutgrowsThem) {
     }
 }
 
-// A rebuild writes a block's starts from a table, whatever the pattern of
-// breaks in it, and makes room as it goes when the text's start promised
-// fewer lines than it has. Each text is built narrow and wide.
+// A rebuild finds every break, whatever the pattern of breaks in a block,
+// on texts whose start is dense with breaks and on those whose start is
+// not, and makes room as it goes when that start promised fewer lines than
+// the text has. Each text is built narrow and wide.
 TEST(Positions, RebuildFindsEveryBreakWhereverItFalls) {
     // Pieces drawn in a fixed order that is not periodic, so that a break
     // lands at every place of a block, next to other breaks or alone.
@@ -389,6 +390,8 @@ TEST(Positions, RebuildFindsEveryBreakWhereverItFalls) {
     } cases[] = {
         {"breaks mixed with letters", mixed(20'000)},
         {"empty lines", Repeat(u"\r\n", 30'000)},
+        {"dense with breaks where the sample is, denser after it",
+         Repeat(u"abcdef\r\n", 2'500) + Repeat(u"\r\n", 40'000)},
         {"no break where the sample is, empty lines after it",
          Units(20'000, u'x') + Repeat(u"\r\n", 40'000)},
         {"breaks only past the last whole block", Units(32, u'x') + u"\r\n\r\n"},

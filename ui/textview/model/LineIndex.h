@@ -80,12 +80,13 @@ public:
     }
 
     // One pass over a whole text, a block of 16 units at a time: the
-    // block's CRs are compared as a vector into one byte each, the bytes
-    // gathered into a mask by one multiplication, and the block's starts
-    // written eight at a time from a table, so that a block without a CR
-    // costs a compare and one of empty lines a few vector stores. The
-    // starts are made at the size the text's first units promise and never
-    // zeroed; a text that breaks its promise gets them doubled.
+    // block's CRs are compared as a vector into one byte each and the bytes
+    // gathered into a mask by one multiplication, so that a block without a
+    // CR costs a compare. A start is written for each bit set; in a text
+    // whose start is dense with breaks, as one of empty lines is, a block's
+    // starts are written eight at a time from a table instead. The starts
+    // are made at the size the text's first units promise and never zeroed;
+    // a text that breaks its promise gets them doubled.
     void Rebuild(std::u16string_view text) {
         constexpr std::size_t kBlock = kRebuildBlock;
         const char16_t* units = text.data();
@@ -100,31 +101,21 @@ public:
         std::size_t written = 1;
         std::size_t start = 0;
         if constexpr (std::endian::native == std::endian::little) {
-            // The masks of a batch of blocks are found before any of their
-            // starts is written. Were each block's starts written before the
-            // next block is read, a text of empty lines, read and written at
-            // the same pace, would have every read wait on the write before
-            // it wherever the text and the starts lie at one place in their
-            // pages (the processor takes the one for the other by the low
-            // bits of their addresses), as big blocks always do.
-            constexpr std::size_t kBatch = 64;
-            unsigned masks[kBatch];
-            while (start + kBlock <= n) {
-                const std::size_t blocks = std::min(kBatch, (n - start) / kBlock);
-                unsigned any = 0;
-                for (std::size_t b = 0; b < blocks; ++b) {
-                    masks[b] = BreakMask(units + start + b * kBlock);
-                    any |= masks[b];
+            if (sampled * kDense >= sample) {
+                start = RebuildDense(units, n, written);
+                out = starts_.data();
+            }
+            for (; start + kBlock <= n; start += kBlock) {
+                unsigned mask = BreakMask(units + start);
+                if (mask == 0) continue;
+                if (starts_.size() - written < kBlock) {
+                    starts_.resize(starts_.size() * 2);
+                    out = starts_.data();
                 }
-                for (std::size_t b = 0; any != 0 && b < blocks; ++b) {
-                    if (masks[b] == 0) continue;
-                    if (starts_.size() - written < kBlock) {
-                        starts_.resize(starts_.size() * 2);
-                        out = starts_.data();
-                    }
-                    written += BlockStarts(masks[b], start + b * kBlock, out + written);
+                for (; mask != 0; mask &= mask - 1) {
+                    out[written++] = static_cast<T>(
+                        start + static_cast<std::size_t>(std::countr_zero(mask)) + 2);
                 }
-                start += blocks * kBlock;
             }
         }
         for (; start < n; ++start) {
@@ -244,6 +235,34 @@ private:
                static_cast<unsigned>((high * kGather) >> 56) << 8;
     }
 
+    // Rebuild's pass over the whole blocks of a text dense with breaks,
+    // from its start: returns where the whole blocks end. The masks of a
+    // batch of blocks are found before any of their starts is written.
+    // Were each block's starts written before the next block is read, a
+    // text of empty lines, read and written at the same pace, would have
+    // every read wait on the write before it wherever the text and the
+    // starts lie at one place in their pages (the processor takes the one
+    // for the other by the low bits of their addresses), as big blocks
+    // always do.
+    std::size_t RebuildDense(const char16_t* units, std::size_t n, std::size_t& written) {
+        constexpr std::size_t kBlock = kRebuildBlock;
+        constexpr std::size_t kBatch = 64;
+        unsigned masks[kBatch];
+        std::size_t start = 0;
+        while (start + kBlock <= n) {
+            const std::size_t blocks = std::min(kBatch, (n - start) / kBlock);
+            for (std::size_t b = 0; b < blocks; ++b)
+                masks[b] = BreakMask(units + start + b * kBlock);
+            for (std::size_t b = 0; b < blocks; ++b) {
+                if (masks[b] == 0) continue;
+                if (starts_.size() - written < kBlock) starts_.resize(starts_.size() * 2);
+                written += BlockStarts(masks[b], start + b * kBlock, starts_.data() + written);
+            }
+            start += blocks * kBlock;
+        }
+        return start;
+    }
+
     // The starts of the lines that the CRs of `mask`, a block's mask at
     // `start`, end, written to `out`; returns how many. Writes a whole
     // block's worth whatever the count, a half of eight at a time from
@@ -339,6 +358,9 @@ private:
     }
 
     static constexpr std::size_t kRebuildBlock = 16;
+    // A text whose sampled start has a break in every kDense units or
+    // more is dense: its starts are written from the table.
+    static constexpr std::size_t kDense = 8;
     static constexpr std::size_t kRebuildSample = 16384;
 
     // The gap's entries are unused.
