@@ -34,6 +34,10 @@ ensure_packages() {
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
   echo "Installing: ${missing[*]}"
+  # An install stopped half-way leaves dpkg waiting to be finished first.
+  if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive dpkg --configure -a
+  fi
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

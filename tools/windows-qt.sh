@@ -66,28 +66,37 @@ fi
 work=$cache_root/work-$key
 mkdir -p "$work"
 
-# Debian's source package, fetched through apt with lists of our own so that
-# the machine's apt set-up is left as it is. Debian's archive keyring checks it.
+# Debian's source package, fetched through apt with lists of our own made from
+# the machine's configured sources (same mirror, keyring and options), so that
+# the machine's apt set-up is left as it is.
 tarball=$(ls "$work"/qt6-base_"${host_qt%-*}".orig.tar.* 2>/dev/null | head -n 1 || true)
 if [ -z "$tarball" ]; then
   say "fetching Debian's qt6-base $host_qt source"
+  source tools/deb-src.sh
   apt_dir=$work/apt
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
-  cat >"$apt_dir/sources.list" <<LIST
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
-LIST
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  eval "$(apt-config shell source_list Dir::Etc::sourcelist/f source_parts Dir::Etc::sourceparts/d)"
+  deb_src_entries "$source_list" "$source_parts" "$apt_dir/parts"
   apt_options=(
-    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+    -o "Dir::Etc::SourceList=$apt_dir/parts/sources.list"
     -o "Dir::Etc::SourceParts=$apt_dir/parts"
     -o "Dir::State::Lists=$apt_dir/lists"
     -o "Dir::Cache=$apt_dir/cache"
     -o "Debug::NoLocking=1"
   )
   if [ "$(id -u)" -eq 0 ]; then apt_options+=(-o APT::Sandbox::User=root); fi
-  apt-get -qq "${apt_options[@]}" update
-  (cd "$work" && apt-get -qq "${apt_options[@]}" source --download-only "qt6-base=$host_qt")
+  # A third-party source without deb-src fails its part of the update alone;
+  # what counts is whether the package can then be fetched.
+  apt-get -qq "${apt_options[@]}" update >"$work/apt.log" 2>&1 || true
+  if ! (cd "$work" && apt-get -qq "${apt_options[@]}" source --download-only "qt6-base=$host_qt") \
+      >>"$work/apt.log" 2>&1; then
+    say "could not fetch the source of qt6-base=$host_qt through the deb-src entries made from $source_list and $source_parts:"
+    cat "$apt_dir"/parts/sources.list "$apt_dir"/parts/*.sources 2>/dev/null | grep -v '^[[:space:]]*$' >&2 || true
+    say "apt said:"
+    cat "$work/apt.log" >&2
+    exit 1
+  fi
   tarball=$(ls "$work"/qt6-base_"${host_qt%-*}".orig.tar.* | head -n 1)
 fi
 

@@ -3,10 +3,11 @@
 # with its own runtime folder, session bus and accessibility bus, and lets
 # wayland_check.py use it through AT-SPI. The program must end with status 0
 # on Exit and print nothing on its error output: no warning either.
-# Usage: run_wayland_test.sh PROGRAM
+# Usage: run_wayland_test.sh PROGRAM KEEP_MODULES_LOADED_LIBRARY
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 program="$1"
+keep_modules="$2"
 
 if [ -z "${ZUDEZAREVOD_WAYLAND_INSIDE:-}" ]; then
   # A missing tool fails the test: the test command installs all of them.
@@ -22,7 +23,7 @@ if [ -z "${ZUDEZAREVOD_WAYLAND_INSIDE:-}" ]; then
   [ -x "$program" ] || { echo "FAIL: no program at $program" >&2; exit 1; }
   export ZUDEZAREVOD_WAYLAND_INSIDE=1
   # No X display to fall back on: the program is a Wayland client or nothing.
-  exec env -u DISPLAY dbus-run-session -- bash "$0" "$program"
+  exec env -u DISPLAY dbus-run-session -- bash "$0" "$program" "$keep_modules"
 fi
 
 runtime=$(mktemp -d)
@@ -55,8 +56,16 @@ done
 source "$here/../accessibility/atspi_bus.sh"
 start_atspi_bus || fail "the accessibility bus did not start"
 
+# Under AddressSanitizer no module is unloaded, so that LeakSanitizer still
+# scans the globals of Mesa's driver, which Qt's EGL set-up for decorations
+# loads and unloads; the sanitizer's runtime must come first.
+preload=()
+asan_runtime=$(ldd "$program" | awk '/libasan\.so/ { print $3 }')
+if [ -n "$asan_runtime" ]; then
+  preload=(env "LD_PRELOAD=$asan_runtime:$keep_modules")
+fi
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-  "$program" 2>"$runtime/program.err" &
+  "${preload[@]}" "$program" 2>"$runtime/program.err" &
 app=$!
 /usr/bin/python3 "$here/wayland_check.py" || fail "the program did not do as asked (error output: $(cat "$runtime/program.err"))"
 
