@@ -21,6 +21,9 @@ ZUDEZAREVOD_WINDOWS_PACKAGES=(
   wine wine64 fonts-wine xvfb xauth xdotool x11-utils openbox
 )
 
+# The test of a fresh machine makes a minimal Debian root and enters it.
+ZUDEZAREVOD_FRESH_PACKAGES=(mmdebstrap util-linux git ca-certificates)
+
 ensure_packages() {
   local missing=()
   local package
@@ -40,4 +43,10 @@ ensure_packages() {
   fi
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What test.sh needs before it builds: everything of every step.
+ensure_test_packages() {
+  ensure_packages "${ZUDEZAREVOD_BUILD_PACKAGES[@]}" "${ZUDEZAREVOD_TEST_PACKAGES[@]}" \
+    "${ZUDEZAREVOD_WINDOWS_PACKAGES[@]}" "${ZUDEZAREVOD_FRESH_PACKAGES[@]}"
 }

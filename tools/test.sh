@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
 
-ensure_packages "${ZUDEZAREVOD_BUILD_PACKAGES[@]}" "${ZUDEZAREVOD_TEST_PACKAGES[@]}" \
-  "${ZUDEZAREVOD_WINDOWS_PACKAGES[@]}"
+ensure_test_packages
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev
@@ -49,3 +48,7 @@ ctest --preset asan
 # The Windows program, built with Qt for Windows (built once per machine), and
 # its tests under Wine.
 bash tools/windows.sh --test
+
+# The README's two commands on a fresh minimal Debian 12 root: run.sh alone
+# shows the window, and test.sh's install step lets every preset configure.
+bash tests/fresh/fresh_machine.sh .

@@ -9,6 +9,9 @@
 # stops half-way leaves nothing a later run could mistake for a finished one.
 #
 # Usage: bash tools/windows-qt.sh        (progress on stderr, the path on stdout)
+#        bash tools/windows-qt.sh --check-source
+#                                        (only finds the source package: exits 0
+#                                        when the machine's sources offer it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,6 +49,48 @@ key=$(printf '%s\n' "$host_qt" "$mingw" "${qt_options[@]}" |
 upstream=${host_qt%%+*}
 prefix=$cache_root/qt-$upstream-mingw-$key
 
+# Debian's source package, found through apt with lists of our own made from
+# the machine's configured sources (same mirror, keyring and options), so that
+# the machine's apt set-up is left as it is. Prints nothing; "$@" is passed to
+# apt-get source.
+fetch_qt_source() {
+  local dir=$1
+  shift
+  source tools/deb-src.sh
+  local apt_dir=$dir/apt source_list source_parts
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  eval "$(apt-config shell source_list Dir::Etc::sourcelist/f source_parts Dir::Etc::sourceparts/d)"
+  deb_src_entries "$source_list" "$source_parts" "$apt_dir/parts"
+  local apt_options=(
+    -o "Dir::Etc::SourceList=$apt_dir/parts/sources.list"
+    -o "Dir::Etc::SourceParts=$apt_dir/parts"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache"
+    -o "Debug::NoLocking=1"
+  )
+  if [ "$(id -u)" -eq 0 ]; then apt_options+=(-o APT::Sandbox::User=root); fi
+  # A third-party source without deb-src fails its part of the update alone;
+  # what counts is whether the package can then be fetched.
+  apt-get -qq "${apt_options[@]}" update >"$dir/apt.log" 2>&1 || true
+  if ! (cd "$dir" && apt-get -qq "${apt_options[@]}" source "$@" "qt6-base=$host_qt") \
+      >>"$dir/apt.log" 2>&1; then
+    say "could not fetch the source of qt6-base=$host_qt through the deb-src entries made from $source_list and $source_parts:"
+    cat "$apt_dir"/parts/sources.list "$apt_dir"/parts/*.sources 2>/dev/null | grep -v '^[[:space:]]*$' >&2 || true
+    say "apt said:"
+    cat "$dir/apt.log" >&2
+    return 1
+  fi
+}
+
+if [ "${1:-}" = "--check-source" ]; then
+  check=$(mktemp -d)
+  trap 'rm -rf "$check"' EXIT
+  fetch_qt_source "$check" --print-uris
+  say "the machine's apt sources offer qt6-base=$host_qt"
+  exit 0
+fi
+
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -66,37 +111,10 @@ fi
 work=$cache_root/work-$key
 mkdir -p "$work"
 
-# Debian's source package, fetched through apt with lists of our own made from
-# the machine's configured sources (same mirror, keyring and options), so that
-# the machine's apt set-up is left as it is.
 tarball=$(ls "$work"/qt6-base_"${host_qt%-*}".orig.tar.* 2>/dev/null | head -n 1 || true)
 if [ -z "$tarball" ]; then
   say "fetching Debian's qt6-base $host_qt source"
-  source tools/deb-src.sh
-  apt_dir=$work/apt
-  rm -rf "$apt_dir"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  eval "$(apt-config shell source_list Dir::Etc::sourcelist/f source_parts Dir::Etc::sourceparts/d)"
-  deb_src_entries "$source_list" "$source_parts" "$apt_dir/parts"
-  apt_options=(
-    -o "Dir::Etc::SourceList=$apt_dir/parts/sources.list"
-    -o "Dir::Etc::SourceParts=$apt_dir/parts"
-    -o "Dir::State::Lists=$apt_dir/lists"
-    -o "Dir::Cache=$apt_dir/cache"
-    -o "Debug::NoLocking=1"
-  )
-  if [ "$(id -u)" -eq 0 ]; then apt_options+=(-o APT::Sandbox::User=root); fi
-  # A third-party source without deb-src fails its part of the update alone;
-  # what counts is whether the package can then be fetched.
-  apt-get -qq "${apt_options[@]}" update >"$work/apt.log" 2>&1 || true
-  if ! (cd "$work" && apt-get -qq "${apt_options[@]}" source --download-only "qt6-base=$host_qt") \
-      >>"$work/apt.log" 2>&1; then
-    say "could not fetch the source of qt6-base=$host_qt through the deb-src entries made from $source_list and $source_parts:"
-    cat "$apt_dir"/parts/sources.list "$apt_dir"/parts/*.sources 2>/dev/null | grep -v '^[[:space:]]*$' >&2 || true
-    say "apt said:"
-    cat "$work/apt.log" >&2
-    exit 1
-  fi
+  fetch_qt_source "$work" --download-only || exit 1
   tarball=$(ls "$work"/qt6-base_"${host_qt%-*}".orig.tar.* | head -n 1)
 fi
 
