@@ -465,11 +465,10 @@ TEST(ReverseAll, ChangesIsSureWhereItSaysSo) {
     }
 }
 
-// Text whose every cluster starts with a base reverses exactly cluster for
-// cluster. Long texts of mostly plain units with clusters here and there, so
-// that the quick walk over plain runs hands over to the cluster rules at
-// every offset.
-TEST(ReverseAll, WellFormedTextReversesClusterForCluster) {
+// Text whose every cluster starts with a base, so that it reverses exactly
+// cluster for cluster: letters of both cases, number characters and spaces
+// between clusters of every kind.
+Text ClusterText(engine::DefaultRandomSource& random, std::size_t length) {
     static const std::u16string_view kClusters[] = {u"e\u0301",
                                                     u"a\u0308\u0323",
                                                     u"\U0001F44D\U0001F3FD",
@@ -482,22 +481,38 @@ TEST(ReverseAll, WellFormedTextReversesClusterForCluster) {
                                                     u"\u00E9",
                                                     u"\U0001F600",
                                                     u"\u2764\uFE0F"};
+    static const std::u16string_view kPlain = u"aqzAQZ059!$* ";
+    Text text;
+    while (text.size() < length) {
+        if (random.NextInt(6) == 0) {
+            text += kClusters[random.NextInt(static_cast<std::int32_t>(std::size(kClusters)))];
+        } else {
+            text += kPlain[static_cast<std::size_t>(
+                random.NextInt(static_cast<std::int32_t>(kPlain.size())))];
+        }
+    }
+    return text;
+}
+
+// The text's clusters in the other order, each kept as it is.
+Text ClustersTurnedRound(const Text& text) {
+    Text turned;
+    const std::vector<std::size_t> bounds = engine::GraphemeBoundaries(text);
+    for (std::size_t k = bounds.size() - 1; k > 0; --k) {
+        turned.append(text, bounds[k - 1], bounds[k] - bounds[k - 1]);
+    }
+    return turned;
+}
+
+// Text whose every cluster starts with a base reverses exactly cluster for
+// cluster. Long texts of mostly plain units with clusters here and there, so
+// that the quick walk over plain runs hands over to the cluster rules at
+// every offset.
+TEST(ReverseAll, WellFormedTextReversesClusterForCluster) {
     engine::DefaultRandomSource random(4242);
     for (int round = 0; round < 300; ++round) {
-        Text text;
-        const auto length = static_cast<std::size_t>(random.NextInt(400));
-        while (text.size() < length) {
-            if (random.NextInt(6) == 0) {
-                text += kClusters[random.NextInt(static_cast<std::int32_t>(std::size(kClusters)))];
-            } else {
-                text += static_cast<char16_t>(u'a' + random.NextInt(26));
-            }
-        }
-        Text expected;
-        const std::vector<std::size_t> bounds = engine::GraphemeBoundaries(text);
-        for (std::size_t k = bounds.size() - 1; k > 0; --k) {
-            expected.append(text, bounds[k - 1], bounds[k] - bounds[k - 1]);
-        }
+        Text text = ClusterText(random, static_cast<std::size_t>(random.NextInt(400)));
+        const Text expected = ClustersTurnedRound(text);
         ASSERT_EQ(Show(engine::ReverseText(text)), Show(expected)) << "round " << round;
         engine::ReverseTextInto(text, text.data());
         ASSERT_EQ(Show(text), Show(expected)) << "in place, round " << round;
@@ -871,10 +886,30 @@ TEST(RandomModeRules, OwnSourceAndVirtualSourceAgree) {
     }
 }
 
-// Writing into a caller's buffer gives the very result the returning forms
-// give, in place as well as into another buffer, and writes nothing past the
-// text's length.
-TEST(IntoBuffer, SameResultsAsReturnedTexts) {
+// The alternating mode by the case maps, position by position.
+Text AlternatingByTables(const Text& text, CharScope scope, bool upperFirst) {
+    Text out = text;
+    const bool letters = scope == CharScope::Letters || scope == CharScope::Both;
+    const bool numbers = scope == CharScope::Numbers || scope == CharScope::Both;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool upper = (i % 2 == 0) == upperFirst;
+        const char16_t c = out[i];
+        // A number character takes the other form: its symbol at an upper place.
+        if (letters && engine::IsLetter(c)) {
+            out[i] = upper ? engine::ToUpperCase(c) : engine::ToLowerCase(c);
+        } else if (numbers && engine::IsNumberChar(c)) {
+            out[i] = upper ? engine::ToLowerCase(c) : engine::ToUpperCase(c);
+        }
+    }
+    return out;
+}
+
+// Writing into a caller's buffer, in place as well as into another buffer,
+// gives what the case maps and the clusters turned round give, and writes
+// nothing past the text's length. The random mode is checked against the walk
+// alone (RandomCaseChange), which the buffer forms do not go through, and
+// against the case maps unit by unit.
+TEST(IntoBuffer, ResultsByTablesAndClusters) {
     engine::DefaultRandomSource maker(4242);
     constexpr char16_t kGuard = u'\uFFFF';
     for (int round = 0; round < 60; ++round) {
@@ -885,11 +920,29 @@ TEST(IntoBuffer, SameResultsAsReturnedTexts) {
         options.PreventRepeats = maker.NextInt(2) == 1;
         options.LimitSameCase = maker.NextInt(2) == 1;
         options.ProbabilityIncreases = maker.NextInt(2) == 1;
-        const Text text = WellFormed(maker, static_cast<std::size_t>(maker.NextInt(3000)));
+        const Text text = ClusterText(maker, static_cast<std::size_t>(maker.NextInt(3000)));
         const auto seed = static_cast<std::uint64_t>(round) + 1;
 
-        engine::DefaultRandomSource returning(seed);
-        const Text expected = engine::ChangeCase(text, options, returning);
+        // A random start is drawn first, in either mode.
+        engine::DefaultRandomSource reference(seed);
+        bool upperFirst = options.Start != StartCase::Lower;
+        if (options.Start == StartCase::RandomCase) upperFirst = reference.NextInt(100) >= 50;
+        Text expected;
+        if (options.Mode == ChangeMode::Alternating) {
+            expected = AlternatingByTables(text, options.Scope, upperFirst);
+        } else {
+            expected = engine::RandomCaseChange(text, options, reference);
+            ASSERT_EQ(expected.size(), text.size());
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i];
+                const bool kept = engine::IsInScope(c, options.Scope)
+                                      ? expected[i] == engine::ToUpperCase(c) ||
+                                            expected[i] == engine::ToLowerCase(c)
+                                      : expected[i] == c;
+                ASSERT_TRUE(kept) << "round " << round << ", unit " << i;
+            }
+        }
+
         Text other(text.size() + 1, kGuard);
         engine::DefaultRandomSource into(seed);
         engine::ChangeCaseInto(text, other.data(), options, into);
@@ -899,13 +952,17 @@ TEST(IntoBuffer, SameResultsAsReturnedTexts) {
         Text inPlace = text;
         engine::DefaultRandomSource again(seed);
         engine::ChangeCaseInto(inPlace, inPlace.data(), options, again);
-        EXPECT_TEXT_EQ(inPlace, expected) << "round " << round;
+        EXPECT_TEXT_EQ(inPlace, expected) << "in place, round " << round;
 
+        const Text turned = ClustersTurnedRound(text);
         Text reversed(text.size() + 1, kGuard);
         engine::ReverseTextInto(text, reversed.data());
         EXPECT_EQ(reversed.back(), kGuard) << "round " << round;
         reversed.pop_back();
-        EXPECT_TEXT_EQ(reversed, engine::ReverseText(text)) << "round " << round;
+        EXPECT_TEXT_EQ(reversed, turned) << "round " << round;
+        Text reversedInPlace = text;
+        engine::ReverseTextInto(reversedInPlace, reversedInPlace.data());
+        EXPECT_TEXT_EQ(reversedInPlace, turned) << "in place, round " << round;
     }
 }
 
