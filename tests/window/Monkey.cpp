@@ -91,17 +91,6 @@ QString NormalisedPiece(const QString& text) {
     return FromUnits(units);
 }
 
-bool IsWellFormed(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (text[i].isSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A few units either side of a position, in hex, for a failure message.
 QString UnitsAround(const QString& text, qsizetype at) {
     QStringList units;
@@ -557,18 +546,12 @@ private:
         Log(QStringLiteral("Reverse again"));
         QTest::mouseClick(Child("Button_Reverse"), Qt::LeftButton);
         ++result_.commandsChecked;
+        // Every text, lone surrogates and all, comes back unit for unit.
         const QString twice = memo_->text();
-        if (IsWellFormed(normal)) {
-            Check(twice == normal, [&] {
-                return QStringLiteral("Reverse twice did not give the text back: ") +
-                       Difference(twice, normal);
-            });
-        } else {
-            Check(twice.size() == normal.size(), [&] {
-                return QStringLiteral("Reverse twice changed the length: ") +
-                       Difference(twice, normal);
-            });
-        }
+        Check(twice == normal, [&] {
+            return QStringLiteral("Reverse twice did not give the text back: ") +
+                   Difference(twice, normal);
+        });
     }
 
     void CheckEnableTable(const QString& command) {
