@@ -188,7 +188,9 @@ private:
     void Choose(const QString& options);
     [[nodiscard]] QString Text() const { return Child<TextView>(u"Memo_Text"_s)->text(); }
     void SetText(const QString& text) const { Child<TextView>(u"Memo_Text"_s)->setText(text); }
-    void Click(const QString& name) { QTest::mouseClick(Child(name), Qt::LeftButton, {}, ClickPoint(Child(name))); }
+    void Click(const QString& name) {
+        QTest::mouseClick(Child(name), Qt::LeftButton, {}, ClickPoint(Child(name)));
+    }
     QStringList TabStops(bool forward);
 };
 
@@ -787,6 +789,19 @@ void FormTest::longTextShowsWaitCursor_data() {
     }
 }
 
+namespace {
+
+// The text "a...ab" after each command of the test below: with a bias of 0
+// Wumble makes every letter upper case, Unwumble brings back the a's alone.
+QString AfterCommand(const QString& command, int length) {
+    const QString as(length, u'a');
+    if (command == u"Button_Wumble"_s) return QString(length, u'A') + u'B';
+    if (command == u"Button_Unwumble"_s) return as;
+    return u'b' + as;
+}
+
+}  // namespace
+
 void FormTest::longTextShowsWaitCursor() {
     QFETCH(QString, command);
     QFETCH(int, length);
@@ -806,6 +821,8 @@ void FormTest::longTextShowsWaitCursor() {
 
     Click(command);
 
+    // A command that never ran would show no wait cursor either.
+    QVERIFY(Text() == AfterCommand(command, length));
     QCOMPARE(seen, waitCursor);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
