@@ -213,7 +213,7 @@ struct Fuzz {
         timeline.push_back(text);
         ++now;
         trimmed = trimmed || model.HistorySteps() >= TextModel::kHistorySteps;
-        Check(model.HistoryUnits() <= TextModel::kHistoryUnits || model.HistorySteps() == 1);
+        Check(model.HistoryUnits() <= model.HistoryBudget() || model.HistorySteps() == 1);
     }
 
     void Edit(std::size_t position, std::size_t count, const Units& piece, EditKind kind) {

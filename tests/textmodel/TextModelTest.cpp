@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -716,11 +717,12 @@ TEST(Involution, SharedBufferIsNeverWritten) {
 
 // With the buffer shared, a change known to happen lets go of what the
 // history would drop anyway before the new text is made: the 5M units kept
-// by the last step are gone while the reversal runs.
+// by the last step, more than the budget of 4M, are gone while the reversal
+// runs.
 TEST(Involution, SharedBufferMakesRoomFirst) {
     static TextModel* watched = nullptr;
     static std::size_t keptDuring = 0;
-    TextModel model;
+    TextModel model(4'000'000);
     watched = &model;
     model.ReplaceAll(Units(5'000'000, u'a'));
     model.ReplaceAll(Units(5'000'000, u'b') + u"c");
@@ -872,7 +874,9 @@ TEST(History, TypingAwayFromTheCaretStartsAGroup) {
     EXPECT_EQ(model.Text(), u"0123456789");
 }
 
-TEST(History, BackspaceAndDeleteGroupWithTyping) {
+// A run of typing and a run of deleting are steps of their own, each
+// taken back whole; Delete joins Backspace at the caret.
+TEST(History, DeletingGroupsApartFromTyping) {
     TextModel model;
     model.ReplaceAll(Units(u"hello world"));
     std::int64_t clock = 0;
@@ -887,33 +891,149 @@ TEST(History, BackspaceAndDeleteGroupWithTyping) {
     }
     model.Insert(5, u"!", EditKind::Typing, clock += 10);
     EXPECT_EQ(model.Text(), u"hello!");
-    EXPECT_EQ(model.HistoryUnits(), 6u) << "\" world\" is kept, the typing is not";
-    EXPECT_EQ(model.HistorySteps(), 2u);
+    EXPECT_EQ(model.HistoryUnits(), 8u) << "\"world\" and \" in\" are kept, the typing is not";
+    EXPECT_EQ(model.HistorySteps(), 5u);
     model.Undo();
-    EXPECT_EQ(model.Text(), u"hello world");
+    model.Undo();
+    EXPECT_EQ(model.Text(), u"hello in");
     ExpectIndexMatches(model);
+    model.Redo();
     model.Redo();
     EXPECT_EQ(model.Text(), u"hello!");
 
-    // Delete forward joins at the caret; a Delete elsewhere does not.
+    // Delete forward joins at the caret, and Backspace joins it there; a
+    // Delete elsewhere does not.
     model.ReplaceAll(Units(u"abcdef"));
-    model.Remove(1, 1, EditKind::Deleting, 0);
-    model.Remove(1, 1, EditKind::Deleting, 10);
-    model.Remove(3, 1, EditKind::Deleting, 20);
-    EXPECT_EQ(model.Text(), u"ade");
-    EXPECT_EQ(UndoAll(model),
-              (std::vector<Units>{u"adef", u"abcdef", u"hello!", u"hello world", u""}));
+    model.Remove(2, 1, EditKind::Deleting, 0);
+    model.Remove(2, 1, EditKind::Deleting, 10);
+    model.Remove(1, 1, EditKind::Deleting, 20);
+    model.Remove(2, 1, EditKind::Deleting, 30);
+    EXPECT_EQ(model.Text(), u"ae");
+    EXPECT_EQ(UndoAll(model), (std::vector<Units>{u"aef", u"abcdef", u"hello!", u"hello",
+                                                  u"hello in", u"hello ", u"hello world", u""}));
 }
 
-TEST(History, TypingTakenBackByBackspaceLeavesNoStep) {
+// Ops on a model with a caret, as the keys make them: a run of typing, of
+// Backspace or of Delete, a paste, a whole-text change, a click elsewhere, a
+// pause.
+struct HistoryOp {
+    enum { Type, Backspace, Delete, Paste, Upper, Click, Pause } kind;
+    std::u16string_view text = {};
+    std::size_t count = 0;  // keys for Backspace and Delete, the place for Click
+};
+
+struct HistoryCase {
+    const char* name;
+    std::u16string_view start;  // set as a whole text, so the first step
+    std::vector<HistoryOp> ops;
+    // The text after each undo, newest first; redo walks them back.
+    std::vector<Units> undone;
+};
+
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryOrder : public testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistoryOrder, UndoAndRedoWalkTheSteps) {
+    const HistoryCase& c = GetParam();
     TextModel model;
-    model.ReplaceAll(Units(u"x"));
-    model.Insert(1, u"a", EditKind::Typing, 0);
-    model.Remove(1, 1, EditKind::Deleting, 10);
-    EXPECT_EQ(model.HistorySteps(), 1u);
-    model.Undo();
-    EXPECT_EQ(model.Text(), u"");
+    model.ReplaceAll(Units(c.start));
+    std::size_t caret = model.size();
+    std::int64_t clock = 0;
+    for (const HistoryOp& op : c.ops) {
+        switch (op.kind) {
+            case HistoryOp::Type:
+                for (const char16_t unit : op.text) {
+                    model.Insert(caret++, std::u16string_view(&unit, 1), EditKind::Typing,
+                                 clock += 30);
+                }
+                break;
+            case HistoryOp::Backspace:
+                for (std::size_t i = 0; i < op.count; ++i) {
+                    model.Remove(--caret, 1, EditKind::Deleting, clock += 30);
+                }
+                break;
+            case HistoryOp::Delete:
+                for (std::size_t i = 0; i < op.count; ++i) {
+                    model.Remove(caret, 1, EditKind::Deleting, clock += 30);
+                }
+                break;
+            case HistoryOp::Paste:
+                model.Insert(caret, op.text, EditKind::Other, clock += 30);
+                caret += op.text.size();
+                break;
+            case HistoryOp::Upper: {
+                Units upper(model.Text());
+                for (char16_t& unit : upper) {
+                    if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - 32);
+                }
+                model.ReplaceAll(std::move(upper));
+                break;
+            }
+            case HistoryOp::Click:
+                caret = op.count;
+                model.BreakTypingGroup();
+                break;
+            case HistoryOp::Pause:
+                clock += TextModel::kTypingPauseMs;
+                break;
+        }
+    }
+    const Units last(model.Text());
+    std::vector<Units> texts = UndoAll(model);
+    EXPECT_EQ(texts, c.undone) << "undo";
+    texts.pop_back();
+    std::vector<Units> redone;
+    while (model.CanRedo()) {
+        model.Redo();
+        redone.emplace_back(model.Text());
+    }
+    std::vector<Units> wanted(texts.rbegin(), texts.rend());
+    wanted.push_back(last);
+    EXPECT_EQ(redone, wanted) << "redo";
 }
+
+using Op = HistoryOp;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryOrder,
+    testing::Values(HistoryCase{"TypingThenDeleting",
+                                u"",
+                                {{Op::Type, u"one two  three"}, {Op::Backspace, {}, 2}},
+                                {u"one two  three", u"one two", u"one", u""}},
+                    HistoryCase{"TypingDeletingTypingAgain",
+                                u"",
+                                {{Op::Type, u"abc"}, {Op::Backspace, {}, 1}, {Op::Type, u"xy"}},
+                                {u"ab", u"abc", u""}},
+                    HistoryCase{"DeletingTypingDeleting",
+                                u"abcdef",
+                                {{Op::Backspace, {}, 2}, {Op::Type, u"X"}, {Op::Backspace, {}, 1}},
+                                {u"abcdX", u"abcd", u"abcdef", u""}},
+                    HistoryCase{"TypingTakenBackByBackspace",
+                                u"x",
+                                {{Op::Type, u"a"}, {Op::Backspace, {}, 1}},
+                                {u"xa", u"x", u""}},
+                    HistoryCase{"DeleteForwardAfterTyping",
+                                u"abcd",
+                                {{Op::Click, {}, 2}, {Op::Type, u"XY"}, {Op::Delete, {}, 2}},
+                                {u"abXYcd", u"abcd", u""}},
+                    HistoryCase{"PasteBetweenTypingRuns",
+                                u"",
+                                {{Op::Type, u"ab"}, {Op::Paste, u"PQ"}, {Op::Type, u"cd"}},
+                                {u"abPQ", u"ab", u""}},
+                    HistoryCase{
+                        "WholeChangeEndsTyping",
+                        u"",
+                        {{Op::Type, u"ab"}, {Op::Upper}, {Op::Type, u"cd"}, {Op::Backspace, {}, 1}},
+                        {u"ABcd", u"AB", u"ab", u""}},
+                    HistoryCase{"WholeChangeOfNothingEndsTypingToo",
+                                u"",
+                                {{Op::Type, u"12"}, {Op::Upper}, {Op::Type, u"3"}},
+                                {u"12", u""}},
+                    HistoryCase{"PauseSplitsARunOfDeleting",
+                                u"abcdef",
+                                {{Op::Backspace, {}, 2}, {Op::Pause}, {Op::Backspace, {}, 2}},
+                                {u"abcd", u"abcdef", u""}}),
+    [](const testing::TestParamInfo<HistoryCase>& info) { return std::string(info.param.name); });
 
 void ExpectSameChange(const Change& got, const Change& want) {
     EXPECT_EQ(got.position, want.position);
@@ -1005,14 +1125,15 @@ TEST(History, UnitsKeptByEachKindOfStep) {
 }
 
 TEST(History, BudgetKeepsTheNewestStepAndTrimsOlderOnes) {
-    TextModel model;
+    constexpr std::size_t kBudget = 4000;
+    TextModel model(kBudget);
     for (int i = 0; i < 150; ++i) model.Insert(model.size(), u"a");
     EXPECT_EQ(model.HistorySteps(), TextModel::kHistorySteps);
     while (model.CanUndo()) model.Undo();
     EXPECT_EQ(model.size(), 50u) << "the oldest steps went first";
 
     // A step over the budget on its own is kept, but nothing older.
-    const std::size_t big = TextModel::kHistoryUnits + 1;
+    const std::size_t big = kBudget + 1;
     model.ReplaceAll(Units(big, u'b'));
     model.Remove(0, 10);
     model.ReplaceAll(Units(u"small"));
@@ -1022,20 +1143,20 @@ TEST(History, BudgetKeepsTheNewestStepAndTrimsOlderOnes) {
     EXPECT_EQ(model.size(), big - 10);
 
     // A deleting group that grows past the budget trims older steps too.
-    TextModel grows;
-    grows.ReplaceAll(Units(5'000'000, u'a'));
-    grows.Remove(0, 1'000'000);
-    grows.Remove(3'999'999, 1, EditKind::Deleting, 0);
+    TextModel grows(kBudget);
+    grows.ReplaceAll(Units(5000, u'a'));
+    grows.Remove(0, 1000);
+    grows.Remove(3999, 1, EditKind::Deleting, 0);
     EXPECT_EQ(grows.HistorySteps(), 3u);
-    grows.Remove(0, 3'999'999, EditKind::Deleting, 10);  // a Backspace up to the caret
+    grows.Remove(0, 3999, EditKind::Deleting, 10);  // a Backspace up to the caret
     EXPECT_EQ(grows.HistorySteps(), 1u);
-    EXPECT_EQ(grows.HistoryUnits(), 4'000'000u);
+    EXPECT_EQ(grows.HistoryUnits(), 4000u);
     grows.Undo();
-    EXPECT_EQ(grows.size(), 4'000'000u);
+    EXPECT_EQ(grows.size(), 4000u);
 
     // Steps that fit together stay together.
-    TextModel fits;
-    const std::size_t half = TextModel::kHistoryUnits / 2;
+    TextModel fits(kBudget);
+    const std::size_t half = kBudget / 2;
     fits.ReplaceAll(Units(half, u'c'));
     fits.ReplaceAll(Units(half, u'd'));
     fits.ReplaceAll(Units(u"e"));
@@ -1051,6 +1172,62 @@ TEST(History, BudgetKeepsTheNewestStepAndTrimsOlderOnes) {
     EXPECT_EQ(fits.HistoryUnits(), half + 2) << "the d's went";
     while (fits.CanUndo()) fits.Undo();
     EXPECT_EQ(fits.Text(), u"e");
+
+    // A smaller budget trims at once; with steps to redo, at the next change.
+    TextModel shrinks(kBudget);
+    for (const char16_t c : u"pqrs"sv) shrinks.ReplaceAll(Units(1000, c));
+    EXPECT_EQ(shrinks.HistoryUnits(), 3000u);
+    shrinks.Undo();
+    shrinks.SetHistoryBudget(2000);
+    EXPECT_EQ(shrinks.HistorySteps(), 4u) << "the step to redo stays";
+    shrinks.Redo();
+    shrinks.ReplaceAll(Units(u"t"));
+    EXPECT_EQ(shrinks.HistoryBudget(), 2000u);
+    EXPECT_EQ(shrinks.HistorySteps(), 2u) << "the newest step and one that fits";
+    EXPECT_EQ(shrinks.HistoryUnits(), 2000u);
+    shrinks.SetHistoryBudget(0);
+    EXPECT_EQ(shrinks.HistorySteps(), 1u);
+    shrinks.Undo();
+    EXPECT_EQ(shrinks.Text(), Units(1000, u's'));
+}
+
+// The default budget: the smaller of 256 MB and a tenth of the memory, in
+// UTF-16 units; 256 MB when the machine does not say.
+TEST(History, BudgetFollowsTheMachinesMemory) {
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    const struct {
+        std::uint64_t memory;
+        std::size_t units;
+    } cases[] = {
+        {0, 134'217'728},
+        {1000, 50},
+        {1 * kGiB, 53'687'091},
+        {2 * kGiB, 107'374'182},
+        {2 * kGiB + kGiB / 2, 134'217'728},  // where a tenth is 256 MB
+        {4 * kGiB, 134'217'728},
+        {64 * kGiB, 134'217'728},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HistoryBudgetFor(c.memory), c.units) << c.memory;
+    EXPECT_GT(PhysicalMemoryBytes(), 64u << 20) << "this machine's memory is read";
+    EXPECT_EQ(DefaultHistoryBudget(), HistoryBudgetFor(PhysicalMemoryBytes()));
+    EXPECT_EQ(TextModel().HistoryBudget(), DefaultHistoryBudget());
+}
+
+// On a machine of 4 GB or more, ten whole-text steps of a 10 MB text (ten
+// million units) are kept, and taken back one by one.
+TEST(History, TenWholeStepsOfTenMillionUnits) {
+    constexpr std::size_t kUnits = 10'000'000;
+    TextModel model(HistoryBudgetFor(std::uint64_t{4} << 30));
+    for (int i = 0; i <= 10; ++i) model.ReplaceAll(Units(kUnits, static_cast<char16_t>(u'a' + i)));
+    EXPECT_EQ(model.HistoryUnits(), 10 * kUnits);
+    for (int i = 10; i-- > 0;) {
+        model.Undo();
+        ASSERT_EQ(model.size(), kUnits);
+        EXPECT_EQ(model.at(kUnits / 2), static_cast<char16_t>(u'a' + i)) << i;
+    }
+    model.Undo();
+    EXPECT_TRUE(model.empty());
+    EXPECT_FALSE(model.CanUndo());
 }
 
 TEST(History, SharedBuffersCountOnce) {

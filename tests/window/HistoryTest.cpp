@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -22,6 +23,9 @@ QString Lines(int count, const QString& word) {
     for (int i = 0; i < count; ++i) lines << u"%1 %2"_s.arg(word).arg(i);
     return lines.join(u"\r\n"_s);
 }
+
+// The history's budget in historyIsBounded: four steps of 100,000 units.
+constexpr std::size_t kBoundedBudget = 400'000;
 
 // Prose-like text of about `units` units in lines, made quickly.
 QString BigText(qsizetype units) {
@@ -47,6 +51,7 @@ private slots:
     void reverseComesBackExactly();
     void contextMenuTakesBackToo();
     void bigTextKeepsTheLastChange();
+    void bigPasteComesBackAfterWumbles();
     void historyIsBounded_data();
     void historyIsBounded();
 
@@ -68,12 +73,19 @@ void HistoryTest::init() {
 
 void HistoryTest::cleanup() { DropWindow(); }
 
-// "type <text>", "Return", "Backspace", "wumble", "unwumble", "reverse", "Ctrl+Z",
-// "Ctrl+Shift+Z", "Ctrl+Y".
+// "type <text>", "paste <text>" (Ctrl+V of it), "Return", "Backspace", "Delete", "Left",
+// "wumble", "unwumble", "reverse", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y".
 void HistoryTest::Act(const QString& action) {
     TextView* memo = Memo();
     if (action.startsWith(u"type ")) {
         QTest::keyClicks(memo, action.mid(5));
+    } else if (action.startsWith(u"paste ")) {
+        QGuiApplication::clipboard()->setText(action.mid(6));
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    } else if (action == u"Delete") {
+        QTest::keyClick(memo, Qt::Key_Delete);
+    } else if (action == u"Left") {
+        QTest::keyClick(memo, Qt::Key_Left);
     } else if (action == u"Return") {
         QTest::keyClick(memo, Qt::Key_Return);
     } else if (action == u"Backspace") {
@@ -125,6 +137,38 @@ void HistoryTest::keysWalkTheHistory_data() {
                        u"reverse"_s, u"Ctrl+Z"_s, u"Ctrl+Y"_s}
         << QStringList{u"ab"_s,       u"ab\r\n"_s,   u"ab\r\ncd"_s,
                        u"dc\r\nba"_s, u"ab\r\ncd"_s, u"dc\r\nba"_s};
+    // A run of typing, a run of deleting and a paste are each a step.
+    QTest::newRow("deleting is a step of its own")
+        << QStringList{u"type one two  three"_s,
+                       u"Backspace"_s,
+                       u"Backspace"_s,
+                       u"Ctrl+Z"_s,
+                       u"Ctrl+Z"_s,
+                       u"Ctrl+Y"_s,
+                       u"Ctrl+Y"_s}
+        << QStringList{u"one two  three"_s, u"one two  thre"_s, u"one two  thr"_s,
+                       u"one two  three"_s, u"one two"_s,       u"one two  three"_s,
+                       u"one two  thr"_s};
+    QTest::newRow("typing, deleting and typing again")
+        << QStringList{u"type abc"_s, u"Backspace"_s, u"type xy"_s, u"Ctrl+Z"_s,      u"Ctrl+Z"_s,
+                       u"Ctrl+Z"_s,   u"Ctrl+Y"_s,    u"Ctrl+Y"_s,  u"Ctrl+Shift+Z"_s}
+        << QStringList{u"abc"_s, u"ab"_s,  u"abxy"_s, u"ab"_s,  u"abc"_s,
+                       u""_s,    u"abc"_s, u"ab"_s,   u"abxy"_s};
+    QTest::newRow("Delete after typing")
+        << QStringList{u"type abcd"_s, u"Left"_s,   u"Left"_s,   u"type XY"_s, u"Delete"_s,
+                       u"Ctrl+Z"_s,    u"Ctrl+Z"_s, u"Ctrl+Y"_s, u"Ctrl+Y"_s}
+        << QStringList{u"abcd"_s,   u"abcd"_s, u"abcd"_s,   u"abXYcd"_s, u"abXYd"_s,
+                       u"abXYcd"_s, u"abcd"_s, u"abXYcd"_s, u"abXYd"_s};
+    QTest::newRow("a paste between typing runs")
+        << QStringList{u"type ab"_s, u"paste PQ"_s, u"type cd"_s, u"Ctrl+Z"_s, u"Ctrl+Z"_s,
+                       u"Ctrl+Z"_s,  u"Ctrl+Y"_s,   u"Ctrl+Y"_s,  u"Ctrl+Y"_s}
+        << QStringList{u"ab"_s, u"abPQ"_s, u"abPQcd"_s, u"abPQ"_s,  u"ab"_s,
+                       u""_s,   u"ab"_s,   u"abPQ"_s,   u"abPQcd"_s};
+    QTest::newRow("Wumble ends a run of typing and of deleting")
+        << QStringList{u"type abc"_s, u"wumble"_s, u"Backspace"_s, u"type d"_s, u"Ctrl+Z"_s,
+                       u"Ctrl+Z"_s,   u"Ctrl+Z"_s, u"Ctrl+Z"_s,    u"Ctrl+Y"_s, u"Ctrl+Y"_s}
+        << QStringList{u"abc"_s, u"ABC"_s, u"AB"_s, u"ABd"_s, u"AB"_s,
+                       u"ABC"_s, u"abc"_s, u""_s,   u"abc"_s, u"ABC"_s};
     QTest::newRow("nothing to take back or redo")
         << QStringList{u"Ctrl+Z"_s, u"Ctrl+Y"_s, u"type x"_s, u"Ctrl+Shift+Z"_s}
         << QStringList{u""_s, u""_s, u"x"_s, u"x"_s};
@@ -231,7 +275,9 @@ void HistoryTest::contextMenuTakesBackToo() {
 // back.
 void HistoryTest::bigTextKeepsTheLastChange() {
     TextView* memo = Memo();
-    const QString big = BigText(textmodel::TextModel::kHistoryUnits + 500'000);
+    constexpr std::size_t kBudget = 400'000;
+    memo->setHistoryBudget(kBudget);
+    const QString big = BigText(kBudget + 50'000);
     memo->setText(big);
     Act(u"wumble"_s);
     const QString wumbled = memo->text();
@@ -257,6 +303,40 @@ void HistoryTest::bigTextKeepsTheLastChange() {
     QVERIFY(memo->text() == big);
 }
 
+// Prose of ten million UTF-16 units pasted, two Wumbles, and the history
+// holds all three steps: three Ctrl+Z go back to the empty box through the
+// pasted text, and Ctrl+Y comes back the same way.
+void HistoryTest::bigPasteComesBackAfterWumbles() {
+    TextView* memo = Memo();
+    QVERIFY(textmodel::DefaultHistoryBudget() >= 20'000'000);
+    memo->setFocus();
+    const QString prose = BigText(10'000'000);
+    Act(u"paste "_s + prose);
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(memo->text() == prose);
+    Act(u"wumble"_s);
+    const QString once = memo->text();
+    QVERIFY(once == prose.toUpper());
+    // Every letter upper case already: the second Wumble needs another mode.
+    Child<QAbstractButton>(u"RadioButton_Regular"_s)->setChecked(true);
+    Act(u"wumble"_s);
+    const QString twice = memo->text();
+    QVERIFY(twice != once);
+    QCOMPARE(memo->historySteps(), std::size_t(3));
+    QCOMPARE(memo->historyUnits(), std::size_t(2 * prose.size()));
+
+    memo->setFocus();
+    const QString walk[] = {once, prose, QString()};
+    for (const QString& text : walk) {
+        Act(u"Ctrl+Z"_s);
+        QVERIFY2(memo->text() == text, qPrintable(memo->text().left(40)));
+    }
+    for (const QString& text : {prose, once, twice}) {
+        Act(u"Ctrl+Y"_s);
+        QVERIFY2(memo->text() == text, qPrintable(memo->text().left(40)));
+    }
+}
+
 // The history holds its newest step however big, older ones only while what
 // it keeps for them fits; each step it holds can be taken back.
 void HistoryTest::historyIsBounded_data() {
@@ -267,9 +347,8 @@ void HistoryTest::historyIsBounded_data() {
     QTest::newRow("small changes are all kept") << 50 << 100 << 50;
     QTest::newRow("no more steps than the limit") << int(textmodel::TextModel::kHistorySteps) + 50
                                                   << 10 << int(textmodel::TextModel::kHistorySteps);
-    QTest::newRow("changes of a million units") << 8 << 1'000'000 << 4;
-    QTest::newRow("changes bigger than the bound")
-        << 3 << int(textmodel::TextModel::kHistoryUnits) + 1 << 1;
+    QTest::newRow("changes of a hundred thousand units") << 8 << 100'000 << 4;
+    QTest::newRow("changes bigger than the bound") << 3 << int(kBoundedBudget) + 1 << 1;
 }
 
 void HistoryTest::historyIsBounded() {
@@ -277,6 +356,7 @@ void HistoryTest::historyIsBounded() {
     QFETCH(int, units);
     QFETCH(int, steps);
     TextView box;
+    box.setHistoryBudget(kBoundedBudget);
     QStringList texts{QString()};
     for (int i = 0; i < changes; ++i) {
         // Each text differs from the one before in its first unit.
@@ -284,8 +364,7 @@ void HistoryTest::historyIsBounded() {
         box.setText(texts.last());
     }
     QCOMPARE(box.historySteps(), std::size_t(steps));
-    QVERIFY(box.historyUnits() <=
-            std::max<std::size_t>(textmodel::TextModel::kHistoryUnits, std::size_t(units)));
+    QVERIFY(box.historyUnits() <= std::max<std::size_t>(kBoundedBudget, std::size_t(units)));
     for (int i = 1; i <= steps; ++i) {
         box.undo();
         QVERIFY2(box.text() == texts[changes - i], qPrintable(u"step %1"_s.arg(i)));

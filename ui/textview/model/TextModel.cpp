@@ -10,6 +10,18 @@
 #include <optional>
 #include <utility>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace textmodel {
 
 namespace {
@@ -137,6 +149,33 @@ struct Step {
 
 // --- Free functions ----------------------------------------------------------
 
+std::size_t HistoryBudgetFor(std::uint64_t physicalBytes) noexcept {
+    const std::uint64_t bytes =
+        physicalBytes == 0 ? kMaxHistoryBytes : std::min(kMaxHistoryBytes, physicalBytes / 10);
+    return static_cast<std::size_t>(bytes / sizeof(char16_t));
+}
+
+std::uint64_t PhysicalMemoryBytes() noexcept {
+#ifdef _WIN32
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (GlobalMemoryStatusEx(&status) == 0) return 0;
+    return status.ullTotalPhys;
+#elif defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+#else
+    return 0;
+#endif
+}
+
+std::size_t DefaultHistoryBudget() noexcept {
+    static const std::size_t budget = HistoryBudgetFor(PhysicalMemoryBytes());
+    return budget;
+}
+
 std::size_t WithRoomToType(std::size_t units) noexcept {
     return units + std::min<std::size_t>(units / 32, std::size_t{1} << 20) + 64;
 }
@@ -186,13 +225,19 @@ Units NormalisedPiece(std::u16string_view text) {
 // --- The model -----------------------------------------------------------------
 
 struct TextModel::Impl {
+    explicit Impl(std::size_t historyBudget) : budget(historyBudget) {}
+
     UnitStore units;
     LineIndex lines;
     std::deque<Step> undo;
     std::vector<Step> redo;
+    // The units of text the steps but the newest may keep.
+    std::size_t budget;
     // The newest undo step is a typing group that typing may still join: the
-    // caret after its last edit and the time of that edit.
+    // caret after its last edit, the time of that edit, and whether it typed
+    // or deleted (a group does only one of them).
     bool groupOpen = false;
+    EditKind groupKind = EditKind::Typing;
     std::size_t groupCaret = 0;
     std::int64_t groupMillis = 0;
     // The units the undo steps held at the last trim, and the text shown
@@ -392,7 +437,7 @@ struct TextModel::Impl {
         held = 0;
         for (; keep < undo.size() && keep < kHistorySteps; ++keep) {
             const std::size_t kept = Held(keep);
-            if (keep > 0 && held + kept > kHistoryUnits) break;
+            if (keep > 0 && held + kept > budget) break;
             held += kept;
         }
         undo.erase(undo.begin(), undo.end() - static_cast<std::ptrdiff_t>(keep));
@@ -407,7 +452,7 @@ struct TextModel::Impl {
         std::size_t units = 0;
         for (; keep < undo.size() && keep + 1 < kHistorySteps; ++keep) {
             const std::size_t kept = Held(keep);
-            if (units + kept > kHistoryUnits) break;
+            if (units + kept > budget) break;
             units += kept;
         }
         undo.erase(undo.begin(), undo.end() - static_cast<std::ptrdiff_t>(keep));
@@ -416,7 +461,7 @@ struct TextModel::Impl {
     // The newest step, an open typing group, took `more` units to keep.
     void Grew(std::size_t more) {
         held += more;
-        if (held > kHistoryUnits || heldShown != units.Identity()) Trim();
+        if (held > budget || heldShown != units.Identity()) Trim();
     }
 
     Change ReplaceAll(std::shared_ptr<const Units> text, bool mine) {
@@ -429,7 +474,8 @@ struct TextModel::Impl {
     }
 };
 
-TextModel::TextModel() : impl_(std::make_unique<Impl>()) {}
+TextModel::TextModel() : TextModel(DefaultHistoryBudget()) {}
+TextModel::TextModel(std::size_t historyBudget) : impl_(std::make_unique<Impl>(historyBudget)) {}
 TextModel::~TextModel() = default;
 
 std::size_t TextModel::size() const noexcept { return impl_->units.size(); }
@@ -533,8 +579,10 @@ Change TextModel::Replace(std::size_t position, std::size_t count, std::u16strin
     }
 
     const bool typing = kind != EditKind::Other;
-    bool join = typing && m.groupOpen && !m.undo.empty() && millis >= m.groupMillis &&
-                millis - m.groupMillis < kTypingPauseMs;
+    // Typing and deleting each make a group of their own, so that undo can
+    // take back the deleting and stop at what was typed.
+    bool join = typing && m.groupOpen && kind == m.groupKind && !m.undo.empty() &&
+                millis >= m.groupMillis && millis - m.groupMillis < kTypingPauseMs;
     if (join && kind == EditKind::Typing) {
         // A space after a word starts the next group, so undo takes back a
         // word at a time.
@@ -601,18 +649,22 @@ Change TextModel::Replace(std::size_t position, std::size_t count, std::u16strin
         m.Push(std::move(step));
     }
     m.groupOpen = typing;
+    m.groupKind = kind;
     m.groupCaret = start + text.size();
     m.groupMillis = millis;
     return change;
 }
 
 Change TextModel::ReplaceAll(Units&& text) {
+    // A command on the whole text ends the typing before it, changed or not.
+    impl_->groupOpen = false;
     Normalise(text);
     if (impl_->units.Equals(text)) return {};
     return impl_->ReplaceAll(std::make_shared<Units>(std::move(text)), true);
 }
 
 Change TextModel::ReplaceAll(std::shared_ptr<const Units> text) {
+    impl_->groupOpen = false;
     if (!text) return ReplaceAll(Units());
     if (!IsNormal(*text)) return ReplaceAll(Normalised(*text));
     if (impl_->units.Equals(*text)) return {};
@@ -621,6 +673,7 @@ Change TextModel::ReplaceAll(std::shared_ptr<const Units> text) {
 
 Change TextModel::ApplyInvolution(Involution change, SurelyChanges surelyChanges) {
     Impl& m = *impl_;
+    m.groupOpen = false;
     Step step;
     std::optional<Units> outOfForm;
     const Change done = m.Involve(change, step, &outOfForm, surelyChanges);
@@ -678,6 +731,13 @@ std::size_t TextModel::HistoryUnits() const noexcept {
     std::size_t units = 0;
     for (std::size_t i = 0; i < HistorySteps(); ++i) units += impl_->Held(i);
     return units;
+}
+
+std::size_t TextModel::HistoryBudget() const noexcept { return impl_->budget; }
+
+void TextModel::SetHistoryBudget(std::size_t units) {
+    impl_->budget = units;
+    if (impl_->redo.empty()) impl_->Trim();
 }
 
 void TextModel::ClearHistory() noexcept {

@@ -68,13 +68,26 @@ using SurelyChanges = bool (*)(std::u16string_view text);
 // How an edit joins the undo history.
 enum class EditKind {
     Typing,    // one typed character or a commit of an input method: grouped
-    Deleting,  // Backspace / Delete of one character: grouped like typing
+    Deleting,  // Backspace / Delete of one character: grouped with deleting alone
     Other,     // paste, drop, cut, Enter over a selection...: a step of its own
 };
+
+// The units of text the undo history keeps by default on a machine of
+// `physicalBytes` of memory: the smaller of kMaxHistoryBytes and a tenth of
+// the memory, two bytes a unit; kMaxHistoryBytes when the memory is unknown (0).
+inline constexpr std::uint64_t kMaxHistoryBytes = std::uint64_t{256} << 20;
+[[nodiscard]] std::size_t HistoryBudgetFor(std::uint64_t physicalBytes) noexcept;
+// This machine's physical memory in bytes, 0 when it cannot be told.
+[[nodiscard]] std::uint64_t PhysicalMemoryBytes() noexcept;
+// HistoryBudgetFor(PhysicalMemoryBytes()), read once.
+[[nodiscard]] std::size_t DefaultHistoryBudget() noexcept;
 
 class TextModel {
 public:
     TextModel();
+    // A model whose history keeps at most `historyBudget` units besides its
+    // newest step (DefaultHistoryBudget() for the default constructor).
+    explicit TextModel(std::size_t historyBudget);
     ~TextModel();
     TextModel(const TextModel&) = delete;
     TextModel& operator=(const TextModel&) = delete;
@@ -122,7 +135,8 @@ public:
     // changes nothing returns a Change with removed == inserted == 0 and
     // records nothing. `millis` is a clock reading in milliseconds; typing
     // and deleting group into one undo step while they follow on from each
-    // other without a pause of kTypingPauseMs, until a word ends.
+    // other without a pause of kTypingPauseMs, until a word ends; a run of
+    // typing and a run of deleting are steps of their own.
     Change Replace(std::size_t position, std::size_t count, std::u16string_view text,
                    EditKind kind = EditKind::Other, std::int64_t millis = 0);
     // The same, taking `text` over when the edit replaces the whole text.
@@ -180,9 +194,11 @@ public:
     void ClearHistory() noexcept;
 
     // The newest step is kept whatever it holds; older steps only while the
-    // units they keep add up to at most kHistoryUnits, and at most
-    // kHistorySteps steps in all.
-    static constexpr std::size_t kHistoryUnits = 4'000'000;
+    // units they keep add up to at most HistoryBudget(), and at most
+    // kHistorySteps steps in all. A new budget trims the history at once, or
+    // at the next change while there is something to redo.
+    [[nodiscard]] std::size_t HistoryBudget() const noexcept;
+    void SetHistoryBudget(std::size_t units);
     static constexpr std::size_t kHistorySteps = 100;
     static constexpr std::int64_t kTypingPauseMs = 1000;
 

@@ -913,6 +913,8 @@ std::uint64_t TextView::unitsLaidOut() const { return d_->layouts.unitsLaidOut()
 
 void TextView::clearHistory() { d_->model.ClearHistory(); }
 
+void TextView::setHistoryBudget(std::size_t units) { d_->model.SetHistoryBudget(units); }
+
 bool TextView::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::ShortcutOverride: {

@@ -90,6 +90,9 @@ public:
     [[nodiscard]] std::uint64_t unitsLaidOut() const;
     // Forgets every undo and redo step, as a text newly opened has none.
     void clearHistory();
+    // The units of text the undo history may keep besides its newest step
+    // (by default textmodel::DefaultHistoryBudget(), from the machine's memory).
+    void setHistoryBudget(std::size_t units);
 
 signals:
     void textChanged();
