@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "TextView.h"
@@ -24,6 +25,30 @@ QString FiftyMegabytes() {
         u"It was the best of times, it was the worst of times; 1859 copies\r\n"
         u"were sold\u00A0at once \u2014 \uFDD0marked\uFDD1 and \U0001F600\u2029 caf\u00E9.\r\n"_s;
     return block.repeated(kUnits / block.size() + 1).left(kUnits);
+}
+
+// Where Wumble did more than change the case of an ASCII letter, or -1: the
+// window's default scope is letters, and no other unit may change.
+qsizetype FirstNotAsciiCaseChange(QStringView before, QStringView after) {
+    if (before.size() != after.size()) return std::min(before.size(), after.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const char16_t was = before[i].unicode();
+        const char16_t now = after[i].unicode();
+        const bool kept = engine::IsLetter(was)
+                              ? now == engine::ToUpperCase(was) || now == engine::ToLowerCase(was)
+                              : now == was;
+        if (!kept) return i;
+    }
+    return -1;
+}
+
+// What the engine makes of the text, written straight into a string.
+QString Reversed(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    engine::ReverseTextInto(
+        {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())},
+        reinterpret_cast<char16_t*>(out.data()));
+    return out;
 }
 
 }  // namespace
@@ -70,9 +95,9 @@ void BigTextTest::pasteThenEveryCommand() {
 
     Click(u"Button_Wumble"_s);
     const QString wumbled = memo->text();
-    QCOMPARE(wumbled.size(), pasted.size());
+    QVERIFY(Child<QAbstractButton>(u"RadioButton_Alpha"_s)->isChecked());
     QVERIFY(wumbled != pasted);
-    QCOMPARE(QString::compare(wumbled, pasted, Qt::CaseInsensitive), 0);
+    QCOMPARE(FirstNotAsciiCaseChange(pasted, wumbled), -1);
     QVERIFY(HistoryHoldsOneChange());
 
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
@@ -80,11 +105,18 @@ void BigTextTest::pasteThenEveryCommand() {
     QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
     QVERIFY(memo->text() == wumbled);
 
+    // Reverse gives what the engine gives, and reversing again gives back
+    // the text before, unit for unit; a third time, the same as the first.
+    // (Its steps keep no text, so the history may hold all three.)
     Click(u"Button_Reverse"_s);
     const QString reversed = memo->text();
-    QCOMPARE(reversed.size(), pasted.size());
-    QVERIFY(QStringView(reversed).first(20) != QStringView(wumbled).first(20));
+    QVERIFY(reversed != wumbled);
+    QVERIFY(reversed == Reversed(wumbled));
     QVERIFY(HistoryHoldsOneChange());
+    Click(u"Button_Reverse"_s);
+    QVERIFY(memo->text() == wumbled);
+    Click(u"Button_Reverse"_s);
+    QVERIFY(memo->text() == reversed);
 
     Click(u"Button_Unwumble"_s);
     QVERIFY(memo->text() == pasted);
