@@ -55,7 +55,7 @@ QString Reversed(QStringView text) {
 
 // A user pastes a 50 MB text and clicks every command: each completes with its
 // result exact, Ctrl+Z and Ctrl+Y still work, and the history keeps no more
-// than the last change of a text this big. (What the process then holds is
+// of a text this big than its budget allows. (What the process then holds is
 // measured by the window benchmark, not asserted here.)
 class BigTextTest : public QObject, WindowFixture<engine::DefaultRandomSource> {
     Q_OBJECT
@@ -71,9 +71,11 @@ private:
     void Click(const QString& name) {
         QTest::mouseClick(Child<QAbstractButton>(name), Qt::LeftButton);
     }
-    // With a text this big the history keeps the last change alone.
-    [[nodiscard]] bool HistoryHoldsOneChange() const {
-        return Memo()->historySteps() == 1 && Memo()->historyUnits() <= Memo()->model().size();
+    // The history keeps older steps only within its budget; the newest
+    // step, at most a text this big, whatever it holds.
+    [[nodiscard]] bool HistoryWithinBudget() const {
+        const textmodel::TextModel& model = Memo()->model();
+        return Memo()->historyUnits() <= model.HistoryBudget() + model.size();
     }
 };
 
@@ -98,7 +100,7 @@ void BigTextTest::pasteThenEveryCommand() {
     QVERIFY(Child<QAbstractButton>(u"RadioButton_Alpha"_s)->isChecked());
     QVERIFY(wumbled != pasted);
     QCOMPARE(FirstNotAsciiCaseChange(pasted, wumbled), -1);
-    QVERIFY(HistoryHoldsOneChange());
+    QVERIFY(HistoryWithinBudget());
 
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(memo->text() == pasted);
@@ -112,7 +114,7 @@ void BigTextTest::pasteThenEveryCommand() {
     const QString reversed = memo->text();
     QVERIFY(reversed != wumbled);
     QVERIFY(reversed == Reversed(wumbled));
-    QVERIFY(HistoryHoldsOneChange());
+    QVERIFY(HistoryWithinBudget());
     Click(u"Button_Reverse"_s);
     QVERIFY(memo->text() == wumbled);
     Click(u"Button_Reverse"_s);
@@ -120,7 +122,7 @@ void BigTextTest::pasteThenEveryCommand() {
 
     Click(u"Button_Unwumble"_s);
     QVERIFY(memo->text() == pasted);
-    QVERIFY(HistoryHoldsOneChange());
+    QVERIFY(HistoryWithinBudget());
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // nothing to redo
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(memo->text() == reversed);
