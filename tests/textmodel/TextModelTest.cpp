@@ -847,6 +847,29 @@ TEST(History, TypingGroupsByWord) {
     EXPECT_EQ(UndoAll(model), (std::vector<Units>{u"one two  three", u"one two", u"one", u""}));
 }
 
+// Every White_Space unit ends a word, VT, FF and NEL as well, and the units
+// that only look like space (zero width, the Mongolian vowel separator, the
+// information separators) do not: Ctrl+arrows stop at the same places.
+TEST(History, EveryWhiteSpaceUnitEndsAWord) {
+    const struct {
+        char16_t unit;
+        bool space;
+    } cases[] = {{u' ', true},    {u'\t', true},   {0x000B, true},  {0x000C, true},
+                 {0x0085, true},  {0x00A0, true},  {0x1680, true},  {0x2000, true},
+                 {0x200A, true},  {0x2028, true},  {0x2029, true},  {0x202F, true},
+                 {0x205F, true},  {0x3000, true},  {0x001C, false}, {0x001F, false},
+                 {0x180E, false}, {0x200B, false}, {0x2060, false}, {0xFEFF, false}};
+    for (const auto& c : cases) {
+        TextModel model;
+        std::int64_t clock = 0;
+        const Units typed = Units(u"ab") + c.unit + u"cd";
+        Type(model, typed, clock);
+        model.Undo();
+        EXPECT_EQ(model.Text(), c.space ? u"ab" : u"")
+            << "U+" << std::hex << static_cast<unsigned>(c.unit);
+    }
+}
+
 TEST(History, TypingGroupsEndAtAPauseOrABreak) {
     TextModel model;
     std::int64_t clock = 0;

@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 
 #include "engine/Grapheme.h"
+#include "model/WhiteSpace.h"
 
 #include <algorithm>
 #include <array>
@@ -18,15 +19,9 @@ namespace {
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-// QChar::isSpace, without its table lookup for the letters of other scripts:
-// the spaces and separators above U+00A0 are these few.
-constexpr bool IsSpace(char16_t c) {
-    if (c <= 0xA0) {
-        return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0;
-    }
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
+// QChar::isSpace's set, without its table lookup for the letters of other
+// scripts, and the very set that ends a typing group.
+using textmodel::IsSpace;
 
 // Punctuation that Ctrl+arrows step over as a word of its own, as Qt's own
 // text boxes do.

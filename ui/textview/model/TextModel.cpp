@@ -2,6 +2,7 @@
 
 #include "model/LineIndex.h"
 #include "model/UnitStore.h"
+#include "model/WhiteSpace.h"
 
 #include <algorithm>
 #include <cassert>
@@ -31,26 +32,6 @@ using detail::UnitStore;
 
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
-
-// Spaces end a word for the typing groups.
-bool IsSpace(char16_t c) noexcept {
-    switch (c) {
-        case u' ':
-        case u'\t':
-        case kCR:
-        case kLF:
-        case 0x00A0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
 
 // Writes the text box's form of `in` to `out` and returns how many units it
 // wrote. A lone break at the very end is dropped from a whole text and made a
