@@ -15,6 +15,8 @@
 #include "model/Selection.h"
 #include "model/TextModel.h"
 
+#include "MarkedRows.h"
+
 namespace {
 
 using textedit::Command;
@@ -117,51 +119,43 @@ void Check(const std::vector<Row>& rows) {
     }
 }
 
+// The rows the editing test runs in a view too, then this test's own.
+std::vector<Row> With(const std::vector<marked::Row>& shared, std::vector<Row> own) {
+    std::vector<Row> rows;
+    for (const marked::Row& row : shared) {
+        std::vector<Step> steps;
+        for (const marked::Action& action : row.actions) {
+            steps.push_back(action.typed != nullptr ? Step(action.typed) : Step(action.command));
+        }
+        rows.push_back({row.name, row.before, std::move(steps), row.after});
+    }
+    rows.insert(rows.end(), own.begin(), own.end());
+    return rows;
+}
+
 Units Repeated(char16_t c, std::size_t n) { return Units(n, c); }
 
 TEST(Commands, Typing) {
-    Check({
-        {"typing at the caret", u"ab|c", {u"xy"}, u"abxy|c"},
-        {"typing over a selection", u"a^bc|d", {u"x"}, u"ax|d"},
-        {"a line break typed becomes CR LF", u"a|b", {u"\n"}, u"a\r\n|b"},
-        {"Enter", u"ab|cd", {Command::InsertNewline}, u"ab\r\n|cd"},
-        {"Enter over a selection", u"a^bc|d", {Command::InsertNewline}, u"a\r\n|d"},
-        {"Tab", u"ab|", {Command::InsertTab}, u"ab\t|"},
-        {"paste over a selection", u"a|bc^d", {Pasted(u"x\ny")}, u"ax\r\ny|d"},
-    });
+    Check(With(marked::TypingRows(),
+               {
+                   {"a line break typed becomes CR LF", u"a|b", {u"\n"}, u"a\r\n|b"},
+                   {"paste over a selection", u"a|bc^d", {Pasted(u"x\ny")}, u"ax\r\ny|d"},
+               }));
 }
 
 TEST(Commands, Deleting) {
-    Check({
-        {"Backspace", u"ab|c", {Command::DeleteBackward}, u"a|c"},
-        {"Backspace at the start", u"|ab", {Command::DeleteBackward}, u"|ab"},
-        {"Backspace joins lines", u"ab\r\n|cd", {Command::DeleteBackward}, u"ab|cd"},
-        {"Backspace takes a surrogate pair", u"a\U0001F600|b", {Command::DeleteBackward}, u"a|b"},
-        {"Backspace takes one mark of a cluster",
-         u"ae\u0301|x",
-         {Command::DeleteBackward},
-         u"ae|x"},
-        {"Delete takes a whole cluster", u"a|e\u0301x", {Command::DeleteForward}, u"a|x"},
-        {"Delete takes a flag", u"|\U0001F1EB\U0001F1F7x", {Command::DeleteForward}, u"|x"},
-        {"Delete joins lines", u"ab|\r\ncd", {Command::DeleteForward}, u"ab|cd"},
-        {"Delete at the end", u"ab|", {Command::DeleteForward}, u"ab|"},
-        {"Delete a selection", u"a^bc|d", {Command::DeleteForward}, u"a|d"},
-        {"Ctrl+Backspace takes a word", u"ab |cd", {Command::DeleteWordBackward}, u"|cd"},
-        {"Ctrl+Backspace takes punctuation and spaces",
-         u"ab cd, |",
-         {Command::DeleteWordBackward},
-         u"ab cd|"},
-        {"Ctrl+Backspace at a line's start",
-         u"ab cd\r\n|ef",
-         {Command::DeleteWordBackward},
-         u"ab cd|ef"},
-        {"Ctrl+Delete takes a word and its spaces",
-         u"|ab  cd",
-         {Command::DeleteWordForward},
-         u"|cd"},
-        {"Ctrl+Delete at a line's end", u"ab|\r\ncd", {Command::DeleteWordForward}, u"ab|cd"},
-        {"Ctrl+Backspace takes a selection", u"a^bc| d", {Command::DeleteWordBackward}, u"a| d"},
-    });
+    Check(With(
+        marked::DeletingRows(),
+        {
+            {"Delete takes a flag", u"|\U0001F1EB\U0001F1F7x", {Command::DeleteForward}, u"|x"},
+            {"Delete at the end", u"ab|", {Command::DeleteForward}, u"ab|"},
+            {"Ctrl+Backspace takes a word", u"ab |cd", {Command::DeleteWordBackward}, u"|cd"},
+            {"Ctrl+Delete at a line's end", u"ab|\r\ncd", {Command::DeleteWordForward}, u"ab|cd"},
+            {"Ctrl+Backspace takes a selection",
+             u"a^bc| d",
+             {Command::DeleteWordBackward},
+             u"a| d"},
+        }));
 }
 
 // Flags, one after another: France, Germany, France...
@@ -174,92 +168,78 @@ Units FlagRun(std::size_t flags) {
 }
 
 TEST(Commands, MovesByCharacterAndWord) {
-    Check({
-        {"Left over a line break", u"ab\r\n|c", {Command::MoveLeft}, u"ab|\r\nc"},
-        {"Right over a line break", u"ab|\r\nc", {Command::MoveRight}, u"ab\r\n|c"},
-        {"Right over a surrogate pair", u"a|\U0001F600b", {Command::MoveRight}, u"a\U0001F600|b"},
-        {"Right over combining marks",
-         u"a|e\u0301\u0323x",
-         {Command::MoveRight},
-         u"ae\u0301\u0323|x"},
-        {"Right over a ZWJ sequence",
-         u"a|\U0001F469\u200D\U0001F4BBb",
-         {Command::MoveRight},
-         u"a\U0001F469\u200D\U0001F4BB|b"},
-        {"Left over a ZWJ sequence",
-         u"a\U0001F469\u200D\U0001F4BB|b",
-         {Command::MoveLeft},
-         u"a|\U0001F469\u200D\U0001F4BBb"},
-        {"Right over one flag of two",
-         u"|\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA",
-         {Command::MoveRight},
-         u"\U0001F1EB\U0001F1F7|\U0001F1E9\U0001F1EA"},
-        {"Left over one flag of two",
-         u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA|",
-         {Command::MoveLeft},
-         u"\U0001F1EB\U0001F1F7|\U0001F1E9\U0001F1EA"},
-        {"Left over a flag after a long run of flags",
-         FlagRun(300) + u"|", {Command::MoveLeft, Command::MoveLeft},
-         FlagRun(298) + u"|" + FlagRun(2)},
-        // Pairs counted from the run's start, blocks of units away.
-        {"Left at the end of a run of flags longer than a block, after a lone indicator",
-         u"\U0001F1E9" + FlagRun(5000) + u"|", {Command::MoveLeft, Command::MoveLeft},
-         u"\U0001F1E9" + FlagRun(4998) + u"\U0001F1EB|\U0001F1F7\U0001F1E9\U0001F1EA"},
-        {"Right from inside a long run of flags",
-         FlagRun(150) + u"|" + FlagRun(150), {Command::MoveRight, Command::MoveRight},
-         FlagRun(152) + u"|" + FlagRun(148)},
-        {"Right over an emoji with its skin tone",
-         u"|\U0001F44B\U0001F3FDx",
-         {Command::MoveRight},
-         u"\U0001F44B\U0001F3FD|x"},
-        // Qt's own finder stopped between the halves of the skin tone here.
-        {"Right over a letter and a skin tone that follows it",
-         u"\t|\u0915\U0001F3FDx",
-         {Command::MoveRight},
-         u"\t\u0915\U0001F3FD|x"},
-        {"Left to the selection's start", u"a^bc|d", {Command::MoveLeft}, u"a|bcd"},
-        {"Right to the selection's end", u"a|bc^d", {Command::MoveRight}, u"abc|d"},
-        {"Shift+Left back over the anchor",
-         u"a^b|c",
-         {Command::SelectLeft, Command::SelectLeft},
-         u"|a^bc"},
-        {"Ctrl+Right", u"|ab cd", {Command::MoveWordRight}, u"ab |cd"},
-        {"Ctrl+Right over punctuation", u"ab|, cd", {Command::MoveWordRight}, u"ab, |cd"},
-        {"Ctrl+Right stops at a line's end", u"a|b\r\ncd", {Command::MoveWordRight}, u"ab|\r\ncd"},
-        {"Ctrl+Right goes over a line break", u"ab|\r\ncd", {Command::MoveWordRight}, u"ab\r\n|cd"},
-        {"Ctrl+Left stops at a line's start", u"ab\r\nc|d", {Command::MoveWordLeft}, u"ab\r\n|cd"},
-        {"Ctrl+Left goes over a line break", u"ab\r\n|cd", {Command::MoveWordLeft}, u"ab|\r\ncd"},
-        {"Ctrl+Shift+Left", u"ab cd|", {Command::SelectWordLeft}, u"ab |cd^"},
-        {"Home and End of a paragraph",
-         u"ab\r\nc|d\r\nef",
-         {Command::MoveLineStart, Command::SelectLineEnd},
-         u"ab\r\n^cd|\r\nef"},
-        {"Ctrl+Shift+End", u"a|b\r\ncd", {Command::SelectTextEnd}, u"a^b\r\ncd|"},
-        {"Ctrl+A", u"a|b\r\nc", {Command::SelectAll}, u"^ab\r\nc|"},
-    });
+    Check(With(marked::MoveRows(),
+               {
+                   {"Right over combining marks",
+                    u"a|e\u0301\u0323x",
+                    {Command::MoveRight},
+                    u"ae\u0301\u0323|x"},
+                   {"Left over a ZWJ sequence",
+                    u"a\U0001F469\u200D\U0001F4BB|b",
+                    {Command::MoveLeft},
+                    u"a|\U0001F469\u200D\U0001F4BBb"},
+                   {"Right over one flag of two",
+                    u"|\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA",
+                    {Command::MoveRight},
+                    u"\U0001F1EB\U0001F1F7|\U0001F1E9\U0001F1EA"},
+                   {"Left over one flag of two",
+                    u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA|",
+                    {Command::MoveLeft},
+                    u"\U0001F1EB\U0001F1F7|\U0001F1E9\U0001F1EA"},
+                   {"Left over a flag after a long run of flags",
+                    FlagRun(300) + u"|",
+                    {Command::MoveLeft, Command::MoveLeft},
+                    FlagRun(298) + u"|" + FlagRun(2)},
+                   // Pairs counted from the run's start, blocks of units away.
+                   {"Left at the end of a run of flags longer than a block, after a lone indicator",
+                    u"\U0001F1E9" + FlagRun(5000) + u"|",
+                    {Command::MoveLeft, Command::MoveLeft},
+                    u"\U0001F1E9" + FlagRun(4998) + u"\U0001F1EB|\U0001F1F7\U0001F1E9\U0001F1EA"},
+                   {"Right from inside a long run of flags",
+                    FlagRun(150) + u"|" + FlagRun(150),
+                    {Command::MoveRight, Command::MoveRight},
+                    FlagRun(152) + u"|" + FlagRun(148)},
+                   {"Right over an emoji with its skin tone",
+                    u"|\U0001F44B\U0001F3FDx",
+                    {Command::MoveRight},
+                    u"\U0001F44B\U0001F3FD|x"},
+                   // Qt's own finder stopped between the halves of the skin tone here.
+                   {"Right over a letter and a skin tone that follows it",
+                    u"\t|\u0915\U0001F3FDx",
+                    {Command::MoveRight},
+                    u"\t\u0915\U0001F3FD|x"},
+                   {"Ctrl+Right stops at a line's end",
+                    u"a|b\r\ncd",
+                    {Command::MoveWordRight},
+                    u"ab|\r\ncd"},
+                   {"Ctrl+Left stops at a line's start",
+                    u"ab\r\nc|d",
+                    {Command::MoveWordLeft},
+                    u"ab\r\n|cd"},
+                   {"Home and End of a paragraph",
+                    u"ab\r\nc|d\r\nef",
+                    {Command::MoveLineStart, Command::SelectLineEnd},
+                    u"ab\r\n^cd|\r\nef"},
+               }));
 }
 
 TEST(Commands, MovesByLine) {
-    Check({
-        {"Down", u"a|b\r\ncd", {Command::MoveDown}, u"ab\r\nc|d"},
-        {"Up and Down keep the column",
-         u"abcdef\r\nab\r\nabcd|ef",
-         {Command::MoveUp, Command::MoveUp},
-         u"abcd|ef\r\nab\r\nabcdef"},
-        {"Up on the first line stays", u"a|b\r\ncd", {Command::MoveUp}, u"a|b\r\ncd"},
-        {"Down on the last line stays", u"ab\r\nc|d", {Command::MoveDown}, u"ab\r\nc|d"},
-        {"Shift+Down", u"a|b\r\ncd", {Command::SelectDown}, u"a^b\r\nc|d"},
-        {"Page down as far as the text goes", u"a|b\r\ncd", {Command::MovePageDown}, u"ab\r\nc|d"},
-    });
+    Check(With(marked::LineRows(), {
+                                       {"Page down as far as the text goes",
+                                        u"a|b\r\ncd",
+                                        {Command::MovePageDown},
+                                        u"ab\r\nc|d"},
+                                   }));
 }
 
 // The six faults found against a stock QPlainTextEdit and a screen reader;
 // the last, the screen reader's, is the accessibility test's.
+// Those the editing test presses keys for too; the rest are below.
+TEST(Commands, FaultsTheViewShowsToo) { Check(With(marked::FaultRows(), {})); }
+
 TEST(Commands, FaultA_TypingTheSelectedTextOverItselfMovesOn) {
     Check({
-        {"typed", u"|abc", {Command::SelectRight, u"a", u"Z"}, u"aZ|bc"},
         {"pasted", u"^a|bc", {Pasted(u"a"), u"Z"}, u"aZ|bc"},
-        {"Enter", u"ab^\r\n|cd", {Command::InsertNewline, u"x"}, u"ab\r\nx|cd"},
         {"Tab", u"a^\t|b", {Command::InsertTab, u"x"}, u"a\tx|b"},
     });
 }
@@ -267,9 +247,7 @@ TEST(Commands, FaultA_TypingTheSelectedTextOverItselfMovesOn) {
 TEST(Commands, FaultB_WordsLongerThanAnyWindow) {
     const Units word = Repeated(u'a', 3000);
     Check({
-        {"Ctrl+Right", u"|" + word, {Command::MoveWordRight}, word + u"|"},
         {"Ctrl+Left", word + u"|", {Command::MoveWordLeft}, u"|" + word},
-        {"Ctrl+Delete", u"|" + word, {Command::DeleteWordForward}, u"|"},
         {"Ctrl+Backspace", word + u" |x", {Command::DeleteWordBackward}, u"|x"},
         {"Ctrl+Right from the middle",
          word + u"|" + word + u" b",
@@ -292,38 +270,61 @@ TEST(Commands, OverlongClustersInPieces) {
     Units tones;  // 20 skin tones after a thumb
     for (int i = 0; i < 20; ++i) tones += u"\U0001F3FD";
     Check({
-        {"Right over 30 marks", u"|e" + marks30 + u"x", {Command::MoveRight},
+        {"Right over 30 marks",
+         u"|e" + marks30 + u"x",
+         {Command::MoveRight},
          u"e" + marks30 + u"|x"},
-        {"Right over 31 marks", u"|e" + marks31 + u"x", {Command::MoveRight},
+        {"Right over 31 marks",
+         u"|e" + marks31 + u"x",
+         {Command::MoveRight},
          u"e" + marks31 + u"|x"},
-        {"32 marks: the last is a piece of its own", u"|e" + marks31 + acute + u"x",
-         {Command::MoveRight}, u"e" + marks31 + u"|" + acute + u"x"},
+        {"32 marks: the last is a piece of its own",
+         u"|e" + marks31 + acute + u"x",
+         {Command::MoveRight},
+         u"e" + marks31 + u"|" + acute + u"x"},
         {"cuts fall by the line's offsets, 32 units into the cluster",
-         u"ab|e" + marks100, {Command::MoveRight},
+         u"ab|e" + marks100,
+         {Command::MoveRight},
          u"abe" + Repeated(0x0301, 61) + u"|" + Repeated(0x0301, 39)},
-        {"Right into 100 marks stops at the first cut", u"|e" + marks100 + u"x",
-         {Command::MoveRight}, u"e" + marks31 + u"|" + Repeated(0x0301, 69) + u"x"},
-        {"Right from a cut to the next", u"e" + marks31 + u"|" + Repeated(0x0301, 69) + u"x",
+        {"Right into 100 marks stops at the first cut",
+         u"|e" + marks100 + u"x",
+         {Command::MoveRight},
+         u"e" + marks31 + u"|" + Repeated(0x0301, 69) + u"x"},
+        {"Right from a cut to the next",
+         u"e" + marks31 + u"|" + Repeated(0x0301, 69) + u"x",
          {Command::MoveRight},
          u"e" + marks31 + Repeated(0x0301, 32) + u"|" + Repeated(0x0301, 37) + u"x"},
-        {"Left from after 100 marks stops at the last cut", u"e" + marks100 + u"|x",
-         {Command::MoveLeft}, u"e" + Repeated(0x0301, 95) + u"|" + Repeated(0x0301, 5) + u"x"},
-        {"Delete in 100 marks takes a piece", u"e" + marks31 + u"|" + Repeated(0x0301, 69),
-         {Command::DeleteForward}, u"e" + marks31 + u"|" + Repeated(0x0301, 37)},
-        {"Backspace still takes one mark", u"e" + marks100 + u"|", {Command::DeleteBackward},
+        {"Left from after 100 marks stops at the last cut",
+         u"e" + marks100 + u"|x",
+         {Command::MoveLeft},
+         u"e" + Repeated(0x0301, 95) + u"|" + Repeated(0x0301, 5) + u"x"},
+        {"Delete in 100 marks takes a piece",
+         u"e" + marks31 + u"|" + Repeated(0x0301, 69),
+         {Command::DeleteForward},
+         u"e" + marks31 + u"|" + Repeated(0x0301, 37)},
+        {"Backspace still takes one mark",
+         u"e" + marks100 + u"|",
+         {Command::DeleteBackward},
          u"e" + Repeated(0x0301, 99) + u"|"},
-        {"a cut inside a surrogate pair moves one unit on", u"|a" + astral,
-         {Command::MoveRight}, u"a" + astral.substr(0, 32) + u"|" + astral.substr(32)},
-        {"a cut before a surrogate pair stays", u"|\U0001F44D" + tones, {Command::MoveRight},
+        {"a cut inside a surrogate pair moves one unit on",
+         u"|a" + astral,
+         {Command::MoveRight},
+         u"a" + astral.substr(0, 32) + u"|" + astral.substr(32)},
+        {"a cut before a surrogate pair stays",
+         u"|\U0001F44D" + tones,
+         {Command::MoveRight},
          u"\U0001F44D" + tones.substr(0, 30) + u"|" + tones.substr(30)},
         {"a cut that ends a line is followed by another, where the next line starts",
          u"e" + Repeated(0x0301, 223) + u"|" + Repeated(0x0301, 100),
          {Command::MoveRight, Command::MoveRight, Command::MoveRight},
          u"e" + Repeated(0x0301, 287) + u"|" + Repeated(0x0301, 36)},
-        {"Left back over the line's end", u"e" + Repeated(0x0301, 287) + u"|" + Repeated(0x0301, 36),
-         {Command::MoveLeft, Command::MoveLeft}, u"e" + Repeated(0x0301, 255) + u"|" + Repeated(0x0301, 68)},
+        {"Left back over the line's end",
+         u"e" + Repeated(0x0301, 287) + u"|" + Repeated(0x0301, 36),
+         {Command::MoveLeft, Command::MoveLeft},
+         u"e" + Repeated(0x0301, 255) + u"|" + Repeated(0x0301, 68)},
         {"Right over a long word of short clusters is not cut",
-         u"|" + Repeated(u'a', 40) + acute, {Command::MoveRight},
+         u"|" + Repeated(u'a', 40) + acute,
+         {Command::MoveRight},
          u"a|" + Repeated(u'a', 39) + acute},
     });
 }
@@ -338,10 +339,6 @@ TEST(Commands, FaultB_DoubleClickTakesALongWordWhole) {
 
 TEST(Commands, FaultC_UpAndDownAimAtTheCaretAfterOtherCommands) {
     Check({
-        {"after Ctrl+A",
-         u"|ab\r\nef",
-         {Command::MoveDown, Command::SelectAll, Command::SelectUp},
-         u"^ab|\r\nef"},
         {"after a selection is deleted",
          u"12345\r\nxy\r\nabcdef|",
          {Command::SelectUp, kDeleteSelection, Command::MoveUp},
@@ -351,8 +348,6 @@ TEST(Commands, FaultC_UpAndDownAimAtTheCaretAfterOtherCommands) {
 
 TEST(Commands, FaultD_SelectingUpFromTheFirstLineAndDownFromTheLast) {
     Check({
-        {"Shift+Up on the first line", u"b|", {Command::SelectUp}, u"|b^"},
-        {"Shift+Down on the last line", u"|b", {Command::SelectDown}, u"^b|"},
         {"Shift+Down from the line before",
          u"a|b\r\ncd",
          {Command::SelectDown, Command::SelectDown},
@@ -362,10 +357,8 @@ TEST(Commands, FaultD_SelectingUpFromTheFirstLineAndDownFromTheLast) {
 
 TEST(Commands, FaultE_AMoveThatGoesNowhereKeepsTheSelection) {
     Check({
-        {"Up", u"a^b|\r\ncd", {Command::MoveUp}, u"a^b|\r\ncd"},
         {"Down", u"ab\r\nc^d|", {Command::MoveDown}, u"ab\r\nc^d|"},
         {"PageUp", u"a^b|\r\ncd", {Command::MovePageUp}, u"a^b|\r\ncd"},
-        {"PageDown", u"ab\r\nc^d|", {Command::MovePageDown}, u"ab\r\nc^d|"},
         {"Shift+PageDown", u"ab\r\nc^d|", {Command::SelectPageDown}, u"ab\r\nc^d|"},
     });
 }

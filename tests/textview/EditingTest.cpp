@@ -9,7 +9,9 @@
 #include <QTextCharFormat>
 
 #include <memory>
+#include <vector>
 
+#include "MarkedRows.h"
 #include "TextMimeData.h"
 #include "TextView.h"
 
@@ -135,66 +137,29 @@ void EditingTest::keys_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("typing") << u"ab|c"_s << u":xy"_s << u"abxy|c"_s;
-    QTest::newRow("typing over a selection") << u"a^bc|d"_s << u":x"_s << u"ax|d"_s;
-    QTest::newRow("Backspace") << u"ab|c"_s << u"Backspace"_s << u"a|c"_s;
-    QTest::newRow("Backspace joins lines") << u"ab\r\n|cd"_s << u"Backspace"_s << u"ab|cd"_s;
-    QTest::newRow("Backspace takes a surrogate pair")
-        << u"a\U0001F600|b"_s << u"Backspace"_s << u"a|b"_s;
-    QTest::newRow("Backspace takes one code point of a cluster")
-        << u"ae\u0301|x"_s << u"Backspace"_s << u"ae|x"_s;
-    QTest::newRow("Backspace at the start") << u"|ab"_s << u"Backspace"_s << u"|ab"_s;
-    QTest::newRow("Delete takes a whole cluster") << u"a|e\u0301x"_s << u"Del"_s << u"a|x"_s;
-    QTest::newRow("Delete joins lines") << u"ab|\r\ncd"_s << u"Del"_s << u"ab|cd"_s;
-    QTest::newRow("Delete a selection") << u"a^bc|d"_s << u"Del"_s << u"a|d"_s;
+    // The rows the commands test runs on a model alone; this test's own below.
+    for (const std::vector<marked::Row>* rows : marked::AllRows()) {
+        for (const marked::Row& row : *rows) {
+            QTest::newRow(row.name)
+                << QString::fromStdU16String(row.before) << QString::fromLatin1(row.keys)
+                << QString::fromStdU16String(row.after);
+        }
+    }
+
     QTest::newRow("Ctrl+Backspace takes a word")
         << u"ab cd, ef|"_s << u"Ctrl+Backspace"_s << u"ab cd, |"_s;
-    QTest::newRow("Ctrl+Backspace takes punctuation and spaces")
-        << u"ab cd, |"_s << u"Ctrl+Backspace"_s << u"ab cd|"_s;
-    QTest::newRow("Ctrl+Backspace at a line's start")
-        << u"ab cd\r\n|ef"_s << u"Ctrl+Backspace"_s << u"ab cd|ef"_s;
-    QTest::newRow("Ctrl+Delete takes a word and its spaces")
-        << u"|ab  cd"_s << u"Ctrl+Del"_s << u"|cd"_s;
-    QTest::newRow("Enter") << u"ab|cd"_s << u"Return"_s << u"ab\r\n|cd"_s;
     QTest::newRow("keypad Enter") << u"ab|cd"_s << u"Enter"_s << u"ab\r\n|cd"_s;
     QTest::newRow("Shift+Enter") << u"ab|cd"_s << u"Shift+Return"_s << u"ab\r\n|cd"_s;
-    QTest::newRow("Enter over a selection") << u"a^bc|d"_s << u"Return"_s << u"a\r\n|d"_s;
-    QTest::newRow("Tab") << u"ab|"_s << u"Tab"_s << u"ab\t|"_s;
     QTest::newRow("Left") << u"ab|c"_s << u"Left"_s << u"a|bc"_s;
-    QTest::newRow("Left over a line break") << u"ab\r\n|c"_s << u"Left"_s << u"ab|\r\nc"_s;
-    QTest::newRow("Right over a line break") << u"ab|\r\nc"_s << u"Right"_s << u"ab\r\n|c"_s;
-    QTest::newRow("Right over a surrogate pair")
-        << u"a|\U0001F600b"_s << u"Right"_s << u"a\U0001F600|b"_s;
     QTest::newRow("Right over a cluster") << u"a|e\u0301x"_s << u"Right"_s << u"ae\u0301|x"_s;
-    QTest::newRow("Right over a ZWJ sequence")
-        << u"a|\U0001F469\u200D\U0001F4BBb"_s << u"Right"_s << u"a\U0001F469\u200D\U0001F4BB|b"_s;
-    QTest::newRow("Left to the selection's start") << u"a^bc|d"_s << u"Left"_s << u"a|bcd"_s;
-    QTest::newRow("Right to the selection's end") << u"a|bc^d"_s << u"Right"_s << u"abc|d"_s;
     QTest::newRow("Shift+Right") << u"a|bc"_s << u"Shift+Right Shift+Right"_s << u"a^bc|"_s;
-    QTest::newRow("Shift+Left back over the anchor")
-        << u"a^b|c"_s << u"Shift+Left Shift+Left"_s << u"|a^bc"_s;
-    QTest::newRow("Ctrl+Right") << u"|ab cd"_s << u"Ctrl+Right"_s << u"ab |cd"_s;
-    QTest::newRow("Ctrl+Right over punctuation") << u"ab|, cd"_s << u"Ctrl+Right"_s << u"ab, |cd"_s;
-    QTest::newRow("Ctrl+Right at a line's end")
-        << u"ab|\r\ncd"_s << u"Ctrl+Right"_s << u"ab\r\n|cd"_s;
     QTest::newRow("Ctrl+Left") << u"ab cd|"_s << u"Ctrl+Left"_s << u"ab |cd"_s;
-    QTest::newRow("Ctrl+Left at a line's start")
-        << u"ab\r\n|cd"_s << u"Ctrl+Left"_s << u"ab|\r\ncd"_s;
-    QTest::newRow("Ctrl+Shift+Left") << u"ab cd|"_s << u"Ctrl+Shift+Left"_s << u"ab |cd^"_s;
     QTest::newRow("Home") << u"ab\r\ncd|e"_s << u"Home"_s << u"ab\r\n|cde"_s;
     QTest::newRow("End") << u"a|b\r\ncd"_s << u"End"_s << u"ab|\r\ncd"_s;
     QTest::newRow("Shift+Home") << u"ab\r\ncd|e"_s << u"Shift+Home"_s << u"ab\r\n|cd^e"_s;
     QTest::newRow("Shift+End") << u"a|bc"_s << u"Shift+End"_s << u"a^bc|"_s;
     QTest::newRow("Ctrl+Home") << u"ab\r\ncd|"_s << u"Ctrl+Home"_s << u"|ab\r\ncd"_s;
     QTest::newRow("Ctrl+End") << u"|ab\r\ncd"_s << u"Ctrl+End"_s << u"ab\r\ncd|"_s;
-    QTest::newRow("Ctrl+Shift+End") << u"a|b\r\ncd"_s << u"Ctrl+Shift+End"_s << u"a^b\r\ncd|"_s;
-    QTest::newRow("Down") << u"a|b\r\ncd"_s << u"Down"_s << u"ab\r\nc|d"_s;
-    QTest::newRow("Up and Down keep the column")
-        << u"abcdef\r\nab\r\nabcd|ef"_s << u"Up Up"_s << u"abcd|ef\r\nab\r\nabcdef"_s;
-    QTest::newRow("Up on the first line stays") << u"a|b\r\ncd"_s << u"Up"_s << u"a|b\r\ncd"_s;
-    QTest::newRow("Down on the last line stays") << u"ab\r\nc|d"_s << u"Down"_s << u"ab\r\nc|d"_s;
-    QTest::newRow("Shift+Down") << u"a|b\r\ncd"_s << u"Shift+Down"_s << u"a^b\r\nc|d"_s;
-    QTest::newRow("Ctrl+A") << u"a|b\r\nc"_s << u"Ctrl+A"_s << u"^ab\r\nc|"_s;
     QTest::newRow("Ctrl+Z takes typing back") << u"ab|"_s << u":cd Ctrl+Z"_s << u"ab|"_s;
     QTest::newRow("Ctrl+Y redoes") << u"ab|"_s << u":cd Ctrl+Z Ctrl+Y"_s << u"abcd|"_s;
     QTest::newRow("Ctrl+Shift+Z redoes") << u"ab|"_s << u":cd Ctrl+Z Ctrl+Shift+Z"_s << u"abcd|"_s;
@@ -207,27 +172,8 @@ void EditingTest::keys_data() {
     QTest::newRow("Ctrl+Insert copies") << u"a^b|c"_s << u"Ctrl+Ins End Shift+Ins"_s << u"abcb|"_s;
     QTest::newRow("Ctrl+Z takes a paste back whole")
         << u"a^b|c"_s << u"Ctrl+C End Ctrl+V Ctrl+Z"_s << u"abc|"_s;
-    // Faults found against a stock QPlainTextEdit, the same keys on both.
-    QTest::newRow("A: typing the selected text over itself moves on")
-        << u"|abc"_s << u"Shift+Right :a :Z"_s << u"aZ|bc"_s;
-    QTest::newRow("A: Enter over a selected line break moves on")
-        << u"ab^\r\n|cd"_s << u"Return :x"_s << u"ab\r\nx|cd"_s;
-    const QString word(3000, u'a');
-    QTest::newRow("B: Ctrl+Right over a long word")
-        << u"|"_s + word << u"Ctrl+Right"_s << word + u"|"_s;
-    QTest::newRow("B: Ctrl+Delete takes a long word") << u"|"_s + word << u"Ctrl+Del"_s << u"|"_s;
-    // The same letters on both lines, so that the place aimed at is the same
-    // in every font.
-    QTest::newRow("C: Up after Ctrl+A aims at the caret")
-        << u"|ab\r\nab"_s << u"Down Ctrl+A Shift+Up"_s << u"^ab|\r\nab"_s;
     QTest::newRow("C: Up after Ctrl+X aims at the caret")
         << u"12345\r\nxy\r\nabcdef|"_s << u"Shift+Up Ctrl+X Up"_s << u"12|345\r\nxy"_s;
-    QTest::newRow("D: Shift+Up on the first line") << u"b|"_s << u"Shift+Up"_s << u"|b^"_s;
-    QTest::newRow("D: Shift+Down on the last line") << u"|b"_s << u"Shift+Down"_s << u"^b|"_s;
-    QTest::newRow("E: Up with nowhere to go keeps the selection")
-        << u"a^b|\r\ncd"_s << u"Up"_s << u"a^b|\r\ncd"_s;
-    QTest::newRow("E: PgDown with nowhere to go keeps the selection")
-        << u"ab\r\nc^d|"_s << u"PgDown"_s << u"ab\r\nc^d|"_s;
 }
 
 void EditingTest::keys() {
