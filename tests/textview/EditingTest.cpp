@@ -114,6 +114,8 @@ private slots:
     void mouse_data();
     void mouse();
     void autoScrollWhileSelecting();
+    void pageMovesShowWholeLines_data();
+    void pageMovesShowWholeLines();
     void inputMethodPreeditAndCommit();
     void inputMethodReplacesAroundTheCaret();
     void unitsSurvive_data();
@@ -264,6 +266,66 @@ void EditingTest::autoScrollWhileSelecting() {
     QCOMPARE(view->anchorPosition(), std::size_t{1});
     const QRect caret = view->characterRect(view->cursorPosition());
     QVERIFY(caret.top() >= 0 && caret.bottom() < port->height() + caret.height());
+}
+
+// After a page move the first line of the view is whole, as in
+// QPlainTextEdit: after a page down, the first line that was not shown
+// whole; after a page up, no line is passed over unseen. The caret stays on
+// screen.
+// Lines of their own and paragraphs wrapped over several, in views whose
+// height is no whole number of lines.
+void EditingTest::pageMovesShowWholeLines_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("PgDown") << 260 << u"PgDown"_s;
+    QTest::newRow("PgDown in a taller view") << 371 << u"PgDown"_s;
+    // Ten lines of 25 px and the margin above them: the tenth is cut.
+    QTest::newRow("PgDown with the bottom line cut") << 254 << u"PgDown"_s;
+    QTest::newRow("Shift+PgDown") << 265 << u"Shift+PgDown"_s;
+    QTest::newRow("PgUp") << 260 << u"PgUp"_s;
+    QTest::newRow("Shift+PgUp") << 371 << u"Shift+PgUp"_s;
+}
+
+void EditingTest::pageMovesShowWholeLines() {
+    QFETCH(int, height);
+    QFETCH(QString, key);
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) {
+        lines << (i % 5 == 0 ? u"a paragraph that wraps, %1 "_s.arg(i).repeated(6)
+                             : u"line %1"_s.arg(i));
+    }
+    const auto view = ShownView({lines.join(u"\r\n"_s), 0, 0}, QSize(420, height));
+    const bool down = key.contains(u"Down");
+    if (!down) Press(*view, u"Ctrl+End"_s);
+    const int bottom = view->viewport()->height() - 1;
+    // The start of the visual line shown at a height of the viewport.
+    const auto lineAt = [&view](int y) {
+        std::size_t start = 0;
+        view->visualLineBounds(view->positionAt(QPoint(20, y)), &start, nullptr);
+        return start;
+    };
+    // The first line below the top not shown whole.
+    const auto firstNotWhole = [&view, &lineAt, bottom] {
+        const std::size_t last = lineAt(bottom);
+        const int lastBottom = view->characterRect(last).bottom();
+        return lastBottom <= bottom ? lineAt(lastBottom + 1) : last;
+    };
+    for (int page = 0; page < 6; ++page) {
+        const std::size_t topBefore = lineAt(0);
+        const std::size_t notWhole = firstNotWhole();
+        Press(*view, key);
+        const std::size_t top = lineAt(0);
+        const QString where = u"page %1, top at %2"_s.arg(page).arg(top);
+        QVERIFY2(view->characterRect(top).top() >= 0, qPrintable(where));
+        if (down) {
+            QCOMPARE(top, notWhole);
+        } else {
+            QVERIFY2(top < topBefore && lineAt(bottom) >= topBefore, qPrintable(where));
+        }
+        const QRect caret = view->characterRect(view->cursorPosition());
+        QVERIFY2(caret.top() >= 0 && caret.bottom() <= bottom, qPrintable(where));
+    }
 }
 
 void EditingTest::inputMethodPreeditAndCommit() {

@@ -533,6 +533,7 @@ struct TextView::Impl {
         const Transaction done = textedit::Run(command, state(), &lines);
         if (textedit::Idle(state(), done)) return;
         const bool down = command == Command::MovePageDown || command == Command::SelectPageDown;
+        const std::size_t notWhole = down ? firstLineNotWhole() : 0;
         const QRect before = vp().caretRect(selection.position);
         scrollBy((down ? 1 : -1) * vp().visibleLines() * lineHeight());
         apply(done, false);
@@ -542,7 +543,40 @@ struct TextView::Impl {
             vp().walk(after.top() - before.top());
             syncScrollBar();
         }
+        const Line top = vp().topLine();
+        showTopLineWhole(down && vp().absolute(top, top.start) < notWhole);
         q->ensureCursorVisible();
+    }
+
+    // Where the first line below the top that the view does not show whole
+    // starts; past the text when it shows every line below the top whole.
+    std::size_t firstLineNotWhole() {
+        const int height = lineHeight();
+        Line line = vp().topLine();
+        for (int y = -vp().topPixel(); y + height <= vp().height(); y += height) {
+            const std::optional<Line> next = layouts.next(line);
+            if (!next) return model.size() + 1;
+            line = *next;
+        }
+        return vp().absolute(line, line.start);
+    }
+
+    // A page starts with a whole line, as QPlainTextEdit's do: the line
+    // partly shown at the top is shown whole, or, when it was seen whole
+    // before the page down (`seen`), the line after it; the other way when
+    // that would push the caret off the screen. A page that shows the text's
+    // end keeps it at the bottom instead.
+    void showTopLineWhole(bool seen) {
+        const int pixel = vp().topPixel();
+        if (pixel <= 0 || vp().prepare().endShown) return;
+        const int height = lineHeight();
+        const QRect caret = vp().caretRect(selection.position);
+        const bool fitsDown = caret.top() + height + pixel <= vp().height();
+        const bool fitsUp = caret.top() >= height - pixel;
+        const bool up = seen ? fitsUp || !fitsDown : !fitsDown && fitsUp;
+        vp().walk(up ? height - pixel : -pixel);
+        syncScrollBar();
+        q->viewport()->update();
     }
 
     // --- Input method -------------------------------------------------------
