@@ -2,9 +2,13 @@
 # Builds Qt for 64-bit Windows from Debian's own qtbase source, once per
 # machine, and prints the folder it is installed in.
 #
+# Our own patches, in tools/qt-patches (applied in the order of its series
+# file, each with a header saying what it mends), go on top, as Debian's go
+# on its own builds.
+#
 # The result lives in a cache outside the checkout, keyed by the host Qt's
 # version (its moc, rcc and uic run during our cross build and must match),
-# the MinGW compiler's version and the configure options below, so a later
+# the MinGW compiler's version, the configure options below and the patches, so a later
 # run, a clean clone or CI on the same machine finds it ready. A build that
 # stops half-way leaves nothing a later run could mistake for a finished one.
 #
@@ -44,7 +48,10 @@ qt_options=(
   -DFEATURE_style_windowsvista=ON
 )
 
-key=$(printf '%s\n' "$host_qt" "$mingw" "${qt_options[@]}" |
+patches=$PWD/tools/qt-patches
+mapfile -t series < <(grep -v '^[[:space:]]*\(#\|$\)' "$patches/series")
+key=$( (printf '%s\n' "$host_qt" "$mingw" "${qt_options[@]}"
+  for patch in "${series[@]}"; do echo "$patch"; cat "$patches/$patch"; done) |
   sha256sum | cut -c1-12)
 upstream=${host_qt%%+*}
 prefix=$cache_root/qt-$upstream-mingw-$key
@@ -124,6 +131,13 @@ if [ ! -f "$src/.unpacked" ]; then
   rm -rf "$src"
   mkdir -p "$src"
   tar -xf "$tarball" -C "$src" --strip-components=1
+  for patch in "${series[@]}"; do
+    say "applying $patch"
+    patch -d "$src" -p1 --forward --quiet <"$patches/$patch" >&2 || {
+      say "$patch does not apply to $(basename "$tarball")"
+      exit 1
+    }
+  done
   touch "$src/.unpacked"
 fi
 

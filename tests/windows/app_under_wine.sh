@@ -6,7 +6,11 @@
 #  - at scale 1: double-click "Uppercase" (bias to 0, so Wumble makes every
 #    letter upper case), type two lines, Wumble, Copy: the clipboard holds the
 #    text with CR LF; then a text with CR LF, with LF and with CR alone is
-#    pasted over everything with Ctrl+V and copied back with CR LF;
+#    pasted over everything with Ctrl+V and copied back with CR LF; then,
+#    after a typed line, emoji (with a skin tone, joined by ZWJ, a flag) and
+#    Japanese, whose fallback faces Qt 6.4's font engine crashed on, are
+#    pasted, Wumble, Reverse and Copy: the program runs on and the clipboard
+#    holds the exact text;
 #  - Exit ends the program with status 0 (at scale 2, clicked at twice its place).
 #
 # usage: app_under_wine.sh PREFIX PROGRAM CLIPBOARD-PROGRAM [SCALE]
@@ -26,8 +30,9 @@ run() { ZUDEZAREVOD_WINE_DPI=$((96 * scale)) sh "$here/wine_run.sh" "$prefix" "$
 title="Zude Zarevod - by Quillmarsh Software"
 pid=
 
+# printf, not echo: dash's echo would turn the texts' \r and \n into breaks.
 fail() {
-    echo "FAIL: $*"
+    printf 'FAIL: %s\n' "$*"
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     WINEPREFIX=$prefix wineserver -k 2>/dev/null
     exit 1
@@ -63,8 +68,18 @@ click() {
     sleep 0.3
 }
 
+alive() {
+    kill -0 "$pid" 2>/dev/null && xwininfo -id "$window" >/dev/null 2>&1 ||
+        fail "the program died $1 (see Wine's page fault above)"
+}
+
 if [ "$scale" -eq 1 ]; then
-    clip() { run "$clipboard" "$@" | tr -d '\r'; }
+    # The clipboard program's own status counts; Wine's console adds CRs to
+    # what it prints.
+    clip() {
+        _out=$(run "$clipboard" "$@") || return 1
+        printf '%s\n' "$_out" | tr -d '\r'
+    }
     click 122 121 2          # "Uppercase" (88..157, 113..129): bias to 0
     click 360 400            # the text box, under the faded logo
     xdotool type --delay 30 "Hello, world 42"
@@ -72,19 +87,47 @@ if [ "$scale" -eq 1 ]; then
     xdotool type --delay 30 "second line"
     click 48 16              # Wumble
     click 48 103             # Copy
-    copied=$(clip get)
+    copied=$(clip get) || fail "could not read the clipboard"
     [ "$copied" = 'HELLO, WORLD 42\r\nSECOND LINE' ] || fail "after Wumble and Copy the clipboard holds \"$copied\""
-    echo "Wumble and Copy: the Windows clipboard holds HELLO, WORLD 42\\r\\nSECOND LINE"
+    printf '%s\n' 'Wumble and Copy: the Windows clipboard holds HELLO, WORLD 42\r\nSECOND LINE'
 
-    for pasted in 'one\r\ntwo' 'one\ntwo' 'one\rtwo'; do
+    # Each round its own text, so that a paste that took nothing leaves the
+    # round before's text and fails.
+    for round in 'one\r\ntwo one\r\ntwo' 'three\nfour three\r\nfour' 'five\rsix five\r\nsix'; do
+        pasted=${round% *} expected=${round#* }
         clip set "$pasted" || fail "could not put $pasted on the clipboard"
         click 360 400
         xdotool key ctrl+a ctrl+v
         sleep 0.3
         click 48 103         # Copy
-        copied=$(clip get)
-        [ "$copied" = 'one\r\ntwo' ] || fail "pasted $pasted, copied back \"$copied\""
-        echo "pasted $pasted, copied back $copied"
+        copied=$(clip get) || fail "could not read the clipboard"
+        [ "$copied" = "$expected" ] || fail "pasted $pasted, copied back \"$copied\", not $expected"
+        printf 'pasted %s, copied back %s\n' "$pasted" "$copied"
+    done
+
+    # Pasted after a typed line, then Wumble (all upper case), Reverse (the
+    # order of grapheme clusters turned round) and Copy.
+    for round in \
+        'abc \uD83D\uDC4D def|FED \uD83D\uDC4D CBA' \
+        'abc \uD83D\uDC4D\uD83C\uDFFD def|FED \uD83D\uDC4D\uD83C\uDFFD CBA' \
+        'a\uD83D\uDC68\u200D\uD83D\uDC69\u200D\uD83D\uDC67b|B\uD83D\uDC68\u200D\uD83D\uDC69\u200D\uD83D\uDC67A' \
+        'de \uD83C\uDDE9\uD83C\uDDEA|\uD83C\uDDE9\uD83C\uDDEA ED' \
+        '\u30C6\u30AD\u30B9\u30C8|\u30C8\u30B9\u30AD\u30C6'; do
+        pasted=${round%|*} expected="${round#*|}\\r\\nDEPYT"
+        clip set "$pasted" || fail "could not put $pasted on the clipboard"
+        click 360 400
+        xdotool key ctrl+a
+        xdotool type --delay 30 "typed"
+        xdotool key Return ctrl+v
+        sleep 0.5
+        alive "on pasting $pasted"
+        click 48 16          # Wumble
+        click 48 76          # Reverse
+        click 48 103         # Copy
+        alive "after Wumble and Reverse of $pasted"
+        copied=$(clip get) || fail "could not read the clipboard"
+        [ "$copied" = "$expected" ] || fail "pasted $pasted after a line, Wumble, Reverse, Copy: \"$copied\", not $expected"
+        printf 'pasted %s after a line; Wumble, Reverse and Copy: %s\n' "$pasted" "$copied"
     done
 fi
 

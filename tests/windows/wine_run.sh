@@ -11,32 +11,28 @@ set -eu
 prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
-# The machine's fonts, as Wine offers them to Windows programs, but for the
-# faces made of colour bitmaps alone, which Windows' own font stack (GDI) does
-# not take: Qt 6.4's GDI font engine crashes on them, reading outline metrics
-# such a face lacks. Wine reads the folders fontconfig names, whatever else it
-# says, so it is given a folder of its own.
-fonts=$prefix.fonts
-export FONTCONFIG_FILE="$fonts/fonts.conf"
+# Windows programs see the machine's fonts, all that fontconfig names, as a
+# Linux user's Wine offers them (Noto Color Emoji and Noto CJK among them).
 # No Mono or Gecko: the prefix needs neither, and their installers would ask.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
-if [ ! -f "$prefix/.zudezarevod-ready" ]; then
+# A prefix made by an earlier version of this script is made anew.
+stamp=$(cksum <"$0")
+if [ "$(cat "$prefix/.zudezarevod-ready" 2>/dev/null)" != "$stamp" ]; then
     mkdir -p "$(dirname "$prefix")"
     (
         flock 9
-        if [ ! -f "$prefix/.zudezarevod-ready" ]; then
-            rm -rf "$prefix" "$fonts"
-            mkdir -p "$fonts/faces"
-            find /usr/share/fonts /usr/local/share/fonts -type f \( -name '*.ttf' -o -name '*.otf' \
-                -o -name '*.ttc' -o -name '*.pfb' \) ! -name 'NotoColorEmoji*' 2>/dev/null |
-                while read -r face; do ln -sf "$face" "$fonts/faces/"; done
-            cat >"$fonts/fonts.conf" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig><dir>$fonts/faces</dir><cachedir>$fonts/cache</cachedir></fontconfig>
-CONF
+        if [ "$(cat "$prefix/.zudezarevod-ready" 2>/dev/null)" != "$stamp" ]; then
+            rm -rf "$prefix" "$prefix.fonts"
             WINEARCH=win64 wineboot --init >/dev/null 2>&1
+            # Debian's Wine 8 looks for its own faces (fonts-wine) where it
+            # cannot find them, so Tahoma, which the prefix's substitutes name
+            # for MS Shell Dlg, Qt's default face, was missing and Qt fell back
+            # to a serif face. In the prefix's Fonts folder Wine finds them.
+            mkdir -p "$prefix/drive_c/windows/Fonts"
+            for face in /usr/share/wine/fonts/*.ttf; do
+                ln -sf "$face" "$prefix/drive_c/windows/Fonts/"
+            done
             wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
             # A crash ends the program, as on a machine with no debugger set
             # up, instead of starting Wine's debugger, which may wait.
@@ -47,7 +43,7 @@ CONF
                     /d "$ZUDEZAREVOD_WINE_DPI" /f >/dev/null 2>&1
             fi
             wineserver --wait
-            touch "$prefix/.zudezarevod-ready"
+            echo "$stamp" >"$prefix/.zudezarevod-ready"
         fi
     ) 9>"$prefix.lock"
 fi
