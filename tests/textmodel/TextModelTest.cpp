@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 
+#include "common/LineRules.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -65,17 +67,11 @@ Units Repeat(std::u16string_view piece, std::size_t times) {
 
 // --- The text box's form -------------------------------------------------------
 
-struct FormCase {
-    const char* name;
-    std::u16string_view input;
-    std::u16string_view whole;  // as a whole text
-    std::u16string_view piece;  // as an inserted piece
-};
-
-class Form : public testing::TestWithParam<FormCase> {};
+// Rows shared with the text box's test.
+class Form : public testing::TestWithParam<line_rules::Row> {};
 
 TEST_P(Form, WholeTextsAndPieces) {
-    const FormCase& c = GetParam();
+    const line_rules::Row& c = GetParam();
     EXPECT_EQ(Normalised(c.input), c.whole);
     EXPECT_EQ(NormalisedPiece(c.input), c.piece);
     EXPECT_TRUE(IsNormal(c.whole));
@@ -87,6 +83,7 @@ TEST_P(Form, WholeTextsAndPieces) {
     TextModel model;
     model.ReplaceAll(Units(c.input));
     EXPECT_EQ(model.Text(), c.whole);
+    EXPECT_EQ(model.LineCount(), c.lines);
     ExpectIndexMatches(model);
 
     TextModel pieces;
@@ -95,40 +92,8 @@ TEST_P(Form, WholeTextsAndPieces) {
     ExpectIndexMatches(pieces);
 }
 
-// NUL must stay inside the literals, so every one is a string_view literal.
-const FormCase kFormCases[] = {
-    {"Empty", u""sv, u""sv, u""sv},
-    {"Plain", u"abc"sv, u"abc"sv, u"abc"sv},
-    {"CrLfKept", u"a\r\nb\r\n\r\nc"sv, u"a\r\nb\r\n\r\nc"sv, u"a\r\nb\r\n\r\nc"sv},
-    {"LoneCr", u"a\rb"sv, u"a\r\nb"sv, u"a\r\nb"sv},
-    {"LoneLf", u"a\nb"sv, u"a\r\nb"sv, u"a\r\nb"sv},
-    {"LfCrIsTwoBreaks", u"a\n\rb"sv, u"a\r\n\r\nb"sv, u"a\r\n\r\nb"sv},
-    {"CrCrLf", u"a\r\r\nb"sv, u"a\r\n\r\nb"sv, u"a\r\n\r\nb"sv},
-    {"LeadingLf", u"\nab"sv, u"\r\nab"sv, u"\r\nab"sv},
-    {"NulDropped", u"\0a\0b\0"sv, u"ab"sv, u"ab"sv},
-    {"NulInsideCrLf", u"a\r\0\0\nb"sv, u"a\r\nb"sv, u"a\r\nb"sv},
-    {"TrailingCrLfStays", u"a\r\n"sv, u"a\r\n"sv, u"a\r\n"sv},
-    {"TrailingCr", u"a\r"sv, u"a"sv, u"a\r\n"sv},
-    {"TrailingLf", u"a\n"sv, u"a"sv, u"a\r\n"sv},
-    {"TrailingCrThenNul", u"a\r\0"sv, u"a"sv, u"a\r\n"sv},
-    {"TrailingLfAfterCrLf", u"a\r\n\n"sv, u"a\r\n"sv, u"a\r\n\r\n"sv},
-    {"TrailingCrCr", u"a\r\r"sv, u"a\r\n"sv, u"a\r\n\r\n"sv},
-    {"OnlyLf", u"\n"sv, u""sv, u"\r\n"sv},
-    {"OnlyNul", u"\0\0"sv, u""sv, u""sv},
-    {"OnlyCrLf", u"\r\n"sv, u"\r\n"sv, u"\r\n"sv},
-    // Units of their line, not breaks.
-    {"ParagraphSeparator", u"a\u2029b"sv, u"a\u2029b"sv, u"a\u2029b"sv},
-    {"LineSeparator", u"a\u2028b"sv, u"a\u2028b"sv, u"a\u2028b"sv},
-    {"Nonchars", u"\uFDD0a\uFDD1"sv, u"\uFDD0a\uFDD1"sv, u"\uFDD0a\uFDD1"sv},
-    {"LoneSurrogates", u"\xD800x\xDC00\xDBFF"sv, u"\xD800x\xDC00\xDBFF"sv,
-     u"\xD800x\xDC00\xDBFF"sv},
-    {"ZwjAndNbsp", u"a\u200Db\u00A0c"sv, u"a\u200Db\u00A0c"sv, u"a\u200Db\u00A0c"sv},
-    {"KeptBesideLoneBreaks", u"\u2029\r\uFDD0\n\xD800"sv, u"\u2029\r\n\uFDD0\r\n\xD800"sv,
-     u"\u2029\r\n\uFDD0\r\n\xD800"sv},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, Form, testing::ValuesIn(kFormCases),
-                         [](const testing::TestParamInfo<FormCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, Form, testing::ValuesIn(line_rules::kRows),
+                         [](const testing::TestParamInfo<line_rules::Row>& info) {
                              return std::string(info.param.name);
                          });
 

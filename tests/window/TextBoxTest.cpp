@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "TextView.h"
+#include "common/LineRules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,32 +30,19 @@ private slots:
     void viewStaysWhereItWas();
 };
 
+// The rows the model's test runs on the model alone.
 void TextBoxTest::lineRules_data() {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("readBack");
     QTest::addColumn<int>("lines");
 
-    QTest::newRow("empty") << u""_s << u""_s << 1;
-    QTest::newRow("one line") << u"abc"_s << u"abc"_s << 1;
-    QTest::newRow("CR LF") << u"a\r\nb"_s << u"a\r\nb"_s << 2;
-    QTest::newRow("lone CR") << u"a\rb"_s << u"a\r\nb"_s << 2;
-    QTest::newRow("lone LF") << u"a\nb"_s << u"a\r\nb"_s << 2;
-    QTest::newRow("U+2029 is a unit of its line") << u"a\u2029b"_s << u"a\u2029b"_s << 1;
-    QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << u"a\r\n\r\nb"_s << 3;
-    QTest::newRow("CR CR LF is two breaks") << u"a\r\r\nb"_s << u"a\r\n\r\nb"_s << 3;
-    QTest::newRow("ends in CR LF") << u"a\r\n"_s << u"a\r\n"_s << 2;
-    QTest::newRow("ends in lone LF") << u"a\n"_s << u"a"_s << 1;
-    QTest::newRow("ends in lone CR") << u"a\r"_s << u"a"_s << 1;
-    QTest::newRow("ends in U+2029") << u"a\u2029"_s << u"a\u2029"_s << 1;
-    QTest::newRow("ends in two LF") << u"a\n\n"_s << u"a\r\n"_s << 2;
-    QTest::newRow("only CR LF") << u"\r\n"_s << u"\r\n"_s << 2;
-    QTest::newRow("only LF") << u"\n"_s << u""_s << 1;
-    QTest::newRow("starts with LF") << u"\nab"_s << u"\r\nab"_s << 2;
-    QTest::newRow("NUL dropped") << u"a\0b"_s << u"ab"_s << 1;
-    QTest::newRow("only NUL") << u"\0\0"_s << u""_s << 1;
-    QTest::newRow("NUL inside CR LF") << u"a\r\0\nb"_s << u"a\r\nb"_s << 2;
-    QTest::newRow("NUL after final LF") << u"a\n\0"_s << u"a"_s << 1;
-    QTest::newRow("NUL after final CR LF") << u"a\r\n\0"_s << u"a\r\n"_s << 2;
+    const auto text = [](std::u16string_view units) {
+        return QStringView(units.data(), static_cast<qsizetype>(units.size())).toString();
+    };
+    for (const line_rules::Row& row : line_rules::kRows) {
+        QTest::newRow(row.name) << text(row.input) << text(row.whole)
+                                << static_cast<int>(row.lines);
+    }
 }
 
 void TextBoxTest::lineRules() {
