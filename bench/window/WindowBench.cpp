@@ -17,6 +17,8 @@
 //                         ran, above the idle window (which already holds the
 //                         bench's own copies of the texts); on the 10 MB text
 //                         the goal is 3x the text's UTF-16 size
+//   after ten Wumbles     what the undo history then holds, in steps and MB of
+//                         UTF-16, beside its budget and the resident memory
 //
 // Each text runs in a child process of its own, so that what one text leaves
 // in the heap does not count against the next.
@@ -330,9 +332,33 @@ public:
         // Keys, moves, scrolling and resizing, against the same in 1 KB.
         SetBoth(input);
         Steps(small, input, c.keys);
-        std::printf("  peak memory above the idle window: %.1f MB = %.2f x the text's %.1f MB\n\n",
+        std::printf("  peak memory above the idle window: %.1f MB = %.2f x the text's %.1f MB\n",
                     worstPeak, worstPeak / textMb, textMb);
+        TenWumbles(input, textMb);
+        std::printf("\n");
         std::fflush(stdout);
+    }
+
+    // What the history holds after ten Wumbles of the text, each of which
+    // keeps the text before it for undo as far as the budget allows.
+    void TenWumbles(const QString& input, double textMb) {
+        SetBoth(input);
+        Settle();
+        for (int i = 0; i < 10; ++i) {
+            Button("Button_Wumble")->click();
+            Settle();
+        }
+        const double historyMb = double(memo_->historyUnits()) * 2 / 1e6;
+        const double residentMb = double(StatusKilobytes("VmRSS:") - idleKb_) / 1e3;
+        std::printf(
+            "  after ten Wumbles: the history holds %zu steps, %.1f MB of text = %.2f x the "
+            "text (budget %.1f MB); resident %.1f MB above the idle window\n",
+            memo_->historySteps(), historyMb, historyMb / textMb,
+            double(memo_->model().HistoryBudget()) * 2 / 1e6, residentMb);
+        SetBoth(input);
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
     }
 
     // Each step on the hostile text beside the same step on prose of the
