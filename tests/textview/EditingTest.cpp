@@ -176,6 +176,25 @@ void EditingTest::keys_data() {
         << u"a^b|c"_s << u"Ctrl+C End Ctrl+V Ctrl+Z"_s << u"abc|"_s;
     QTest::newRow("C: Up after Ctrl+X aims at the caret")
         << u"12345\r\nxy\r\nabcdef|"_s << u"Shift+Up Ctrl+X Up"_s << u"12|345\r\nxy"_s;
+    QTest::newRow("C: Down after a Backspace that took nothing aims at the caret")
+        << u"\r\nabc|"_s << u"Up Backspace Down"_s << u"\r\n|abc"_s;
+    // Up and Down land on a caret stop, on the line they aim at, where the
+    // stock box puts the caret (the paragraph wraps at the space after "cc").
+    QTest::newRow("F: Down lands after a letter's marks, not between them")
+        << u"s|\r\nq\u0307\u0323 d"_s << u"Home Right Down"_s << u"s\r\nq\u0307\u0323 d|"_s;
+    const QString words = u"aaaaaaaaaaa aaaaaaaaaaa aaaaaaaaaaa aaaaaaaaaaa cc"_s;
+    const QString wrapped = words + u' ' + QString(30, u'd');
+    const QString beforeWrap = words + u"| "_s + QString(30, u'd');
+    QTest::newRow("F: Down from a line's end stops before the next line's wrap")
+        << u"|"_s + wrapped << u"End Down"_s << beforeWrap;
+    QTest::newRow("F: Shift+Up from a wrapped paragraph's end stops before the wrap")
+        << wrapped + u"|"_s << u"Shift+Up"_s << beforeWrap + u"^"_s;
+    QTest::newRow("F: Up from the end of a line of Latin and Hebrew")
+        << u"abcdefgh ijklmn opq\r\nab \u05d0\u05d1\u05d2|"_s << u"Up"_s
+        << u"abc|defgh ijklmn opq\r\nab \u05d0\u05d1\u05d2"_s;
+    QTest::newRow("F: Up from the end of a line of Hebrew among Latin")
+        << u"abcdefgh ijklmn opq\r\nab \u05d0\u05d1\u05d2 cd|"_s << u"Up"_s
+        << u"abcdefgh| ijklmn opq\r\nab \u05d0\u05d1\u05d2 cd"_s;
 }
 
 void EditingTest::keys() {

@@ -32,7 +32,9 @@ Transaction Replace(std::size_t start, std::size_t end, Units text, EditKind kin
 Transaction RemoveOrSelection(const State& state, std::size_t start, std::size_t end,
                               EditKind kind) {
     if (!state.selection.empty()) return DeleteSelection(state);
-    if (start >= end) return Unchanged(state);
+    // Nothing to take: the caret stays, and Up and Down aim from it again,
+    // as in Qt's own text boxes.
+    if (start >= end) return {std::nullopt, state.selection, std::nullopt};
     return Replace(start, end, {}, kind);
 }
 

@@ -82,6 +82,11 @@ public:
     void setCharacterStart(CharacterStart characterStart) {
         characterStart_ = std::move(characterStart);
     }
+    // Where the character holding a text offset starts, by the view's
+    // boundaries: an offset where one starts is a caret stop.
+    [[nodiscard]] std::size_t characterStart(std::size_t pos) const {
+        return characterStart_(model_, pos);
+    }
     ~ParagraphLayouts();
     ParagraphLayouts(const ParagraphLayouts&) = delete;
     ParagraphLayouts& operator=(const ParagraphLayouts&) = delete;

@@ -69,32 +69,6 @@ constexpr int kStandInProperty = QTextFormat::UserProperty + 0x5A;
 constexpr int kInLeftToRightProperty = QTextFormat::UserProperty + 0x5B;
 constexpr char16_t kGraphemeJoiner = 0x034F;
 
-bool AllLeftToRight(QStringView text, Qt::LayoutDirection direction) {
-    if (direction == Qt::RightToLeft) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // No character below U+0590 goes right to left or turns a run around.
-        if (text[i].unicode() < 0x0590) continue;
-        char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        switch (QChar::direction(c)) {
-            case QChar::DirR:
-            case QChar::DirAL:
-            case QChar::DirAN:
-            case QChar::DirRLE:
-            case QChar::DirRLO:
-            case QChar::DirRLI:
-            case QChar::DirFSI:
-                return false;
-            default:
-                break;
-        }
-    }
-    return true;
-}
-
 // The face fontconfig's generic family "emoji" names; none when that is not
 // an emoji face, as on a desktop with no emoji face installed, where the
 // fallback stays as it was.
@@ -287,6 +261,32 @@ void ShowEmoji(QTextLayout& layout, Qt::LayoutDirection direction) {
 }
 
 }  // namespace
+
+bool AllLeftToRight(QStringView text, Qt::LayoutDirection direction) {
+    if (direction == Qt::RightToLeft) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // No character below U+0590 goes right to left or turns a run around.
+        if (text[i].unicode() < 0x0590) continue;
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirAN:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
 
 QString LayoutText(std::u16string_view context, std::size_t first, std::size_t count,
                    std::size_t lineOffset) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStringView>
 #include <QTextLayout>
 
 #include <cstddef>
@@ -55,6 +56,10 @@ struct LayoutStyle {
 inline constexpr int kLongestLine = 8192;
 void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirection direction,
                 const std::function<void(const QTextLine&)>& eachLine = {});
+
+// Whether every character of a text laid out in `direction` goes left to
+// right, so that its places lie left to right in the order of the text.
+[[nodiscard]] bool AllLeftToRight(QStringView text, Qt::LayoutDirection direction);
 
 // Whether a format range of a layout set up above is the stand-in of one or
 // more clusters shown as emoji, and the units of those clusters.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -14,23 +15,59 @@ int ToInt(std::int64_t n) {
     return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
 }
 
-// The place in a laid-out line nearest to x. Qt's own search can land far
-// off when a line mixes faces, as combining marks that fell back to another
-// face do with Windows' fonts (a click on the "t" of "e\u0301te\u0301 x" went
-// to the end of the line): its answer is kept when no neighbouring place lies
-// nearer to x, and otherwise the nearest place of the line is looked for.
-int NearestCursor(const QTextLine& line, qreal x) {
-    const int at = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-    const int first = line.textStart();
-    const int last = first + line.textLength();
+// Qt's own answer for the place of a laid-out line at x, as its text boxes
+// move Up and Down with it, made a caret stop: a place inside a cluster goes
+// back to the cluster's start. A wrapped line's end is where the next line
+// starts, and Qt gives it for an x over the right half of the line's last
+// character when that is no space; the caret then takes the place before
+// that character, on the line it moved to.
+struct QtCursor {
+    int first = 0;
+    int last = 0;  // the last place the line may give
+    int at = 0;
+};
+QtCursor FindQtCursor(const QTextLine& line, qreal x, bool lastLine,
+                      const std::function<bool(int)>& isStop) {
+    QtCursor found;
+    found.first = line.textStart();
+    const int end = found.first + line.textLength();
+    const auto stopAtOrBefore = [&](int place) {
+        while (place > found.first && !isStop(place)) --place;
+        return place;
+    };
+    found.last = lastLine || end == found.first ? end : stopAtOrBefore(end - 1);
+    found.at =
+        stopAtOrBefore(std::min(line.xToCursor(x, QTextLine::CursorBetweenCharacters), found.last));
+    return found;
+}
+
+// The caret stop of a laid-out line nearest to x, for a click. Qt's own
+// search can land far off when a line mixes faces, as combining marks that
+// fell back to another face do with Windows' fonts (a click on the "t" of
+// "e\u0301te\u0301 x" went to the end of the line): in a line whose places
+// lie left to right, its answer is kept when no neighbouring stop lies nearer
+// to x, and otherwise the nearest stop of the line is looked for. Only stops
+// count, as places inside a cluster have x of their own between its edges.
+// In a line that turns right to left, places near in the text lie far apart
+// on screen, and Qt's answer stands.
+int NearestCursor(const QTextLayout& layout, const QTextLine& line, qreal x, bool lastLine,
+                  const std::function<bool(int)>& isStop) {
+    const auto [first, last, at] = FindQtCursor(line, x, lastLine, isStop);
+    const QStringView text = QStringView(layout.text()).mid(first, line.textLength());
+    if (!AllLeftToRight(text, layout.textOption().textDirection())) return at;
     const auto off = [&line, x](int place) { return std::abs(line.cursorToX(place) - x); };
     const qreal distance = off(at);
-    if ((at <= first || off(at - 1) >= distance) && (at >= last || off(at + 1) >= distance)) {
+    int before = at - 1;
+    while (before >= first && !isStop(before)) --before;
+    int after = at + 1;
+    while (after <= last && !isStop(after)) ++after;
+    if ((before < first || off(before) >= distance) && (after > last || off(after) >= distance)) {
         return at;
     }
     int best = at;
     qreal bestDistance = distance;
     for (int place = first; place <= last; ++place) {
+        if (!isStop(place)) continue;
         const qreal d = off(place);
         if (d < bestDistance) {
             best = place;
@@ -216,11 +253,23 @@ std::size_t Viewport::hitTest(QPoint point) {
     }
     const ParagraphLayouts::Laid laid = layouts_.laid(line);
     if (!laid.layout) return absolute(line, line.start);
-    const int at = NearestCursor(laid.line(), point.x() - kMargin);
+    const int at = NearestCursor(*laid.layout, laid.line(), point.x() - kMargin, line.last,
+                                 isStop(line, laid));
     const std::int64_t offset =
         std::clamp<std::int64_t>(at + laid.layoutStart, static_cast<std::int64_t>(line.start),
                                  static_cast<std::int64_t>(line.end));
     return absolute(line, static_cast<std::size_t>(offset));
+}
+
+std::function<bool(int)> Viewport::isStop(const Line& line, const ParagraphLayouts::Laid& laid) {
+    const std::size_t start = model_.LineStart(line.para);
+    return [this, start, &laid](int place) {
+        const QTextLayout& layout = *laid.layout;
+        if (!layout.isValidCursorPosition(place)) return false;
+        const auto pos =
+            static_cast<std::size_t>(static_cast<std::int64_t>(start) + laid.layoutStart + place);
+        return layouts_.characterStart(pos) == pos;
+    };
 }
 
 std::optional<std::int64_t> Viewport::nearY(std::size_t pos) {
@@ -302,7 +351,7 @@ std::optional<std::size_t> Viewport::lineMove(std::size_t from, std::int64_t lin
     if (moved == 0) return std::nullopt;
     const ParagraphLayouts::Laid laid = layouts_.laid(line);
     if (!laid.layout) return absolute(line, line.start);
-    const int at = NearestCursor(laid.line(), *x);
+    const int at = FindQtCursor(laid.line(), *x, line.last, isStop(line, laid)).at;
     const std::int64_t offset =
         std::clamp<std::int64_t>(at + laid.layoutStart, static_cast<std::int64_t>(line.start),
                                  static_cast<std::int64_t>(line.end));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -89,16 +90,17 @@ public:
     QRect roughCaretRect(std::size_t pos);
     // The box of the character [pos, next), within pos's line.
     QRect characterRect(std::size_t pos, std::size_t next);
-    // The place nearest a point, through the lines on screen (the first or
-    // the last of them above or below the viewport). Not snapped to a caret
-    // stop.
+    // The caret stop nearest a point (by the layouts' character starts),
+    // through the lines on screen (the first or the last of them above or
+    // below the viewport).
     std::size_t hitTest(QPoint point);
     // Scrolls as little as it takes to show the line holding a place.
     void reveal(std::size_t pos);
 
     // The place `lines` visual lines below (above when negative) a place,
     // as near as the text allows, aiming at x (set from `from` when
-    // empty); nothing when there is no line that way. Not snapped.
+    // empty); a caret stop, by the layouts' character starts; nothing when
+    // there is no line that way.
     std::optional<std::size_t> lineMove(std::size_t from, std::int64_t lines,
                                         std::optional<qreal>& x);
     // The start and the end of the visual line holding a place; the end is
@@ -107,6 +109,8 @@ public:
     std::size_t visualLineEnd(std::size_t pos);
 
 private:
+    // Whether a place of a laid-out line's layout is a caret stop.
+    std::function<bool(int)> isStop(const Line& line, const ParagraphLayouts::Laid& laid);
     // Where the line holding a place is on screen, found by walking the
     // lines from the top within a few screens; nothing when it is farther.
     std::optional<std::int64_t> nearY(std::size_t pos);
