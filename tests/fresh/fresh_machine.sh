@@ -67,8 +67,8 @@ display_pid=""
 cleanup() {
   [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null
   cp "$work"/*.log "$logs"/ 2>/dev/null || true
-  # The root's mounts live in a namespace of their own and end with it; the
-  # check keeps a mount that outlived it from being emptied with the root.
+  findmnt -rn -o TARGET | grep "^$work/" | sort -r | xargs -r -n 1 umount -l 2>/dev/null || true
+  # A mount that outlived its namespace is never emptied with the root.
   if findmnt -rn -o TARGET | grep -q "^$work/"; then
     echo "fresh-machine: something is still mounted under $work; left as it is" >&2
   else
@@ -96,29 +96,45 @@ display_pid=$!
 read -r -t 30 display <&8 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$display
 
-# Runs a command in the root as its root user, in a mount namespace of its own
-# with /proc, /dev, the X socket, the package cache and, read-only, whatever
-# folder of the machine's $lend names.
+# Mounts what a command in the root needs, each once: /proc, /dev, the X
+# socket, the package cache and, read-only, whatever folder of the machine's
+# $lend names.
+mount_root() {
+  local root=$1 archives=$2 lend=$3
+  if [ -n "$lend" ] && ! mountpoint -q "$root$lend"; then
+    mkdir -p "$root$lend"
+    mount --bind -o ro "$lend" "$root$lend"
+  fi
+  mountpoint -q "$root/proc" || mount -t proc proc "$root/proc"
+  mountpoint -q "$root/dev" || mount --rbind /dev "$root/dev"
+  mountpoint -q "$root/sys" || mount -t sysfs sys "$root/sys"
+  mkdir -p "$root/tmp/.X11-unix"
+  mountpoint -q "$root/tmp/.X11-unix" || mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+  mountpoint -q "$root/var/cache/apt/archives" ||
+    mount --bind "$archives" "$root/var/cache/apt/archives"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+}
+enter_root() {
+  local root=$1
+  shift 3
+  chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    TERM=dumb LANG=C.UTF-8 DISPLAY="$DISPLAY" "$@"
+}
+# The mounts live in a namespace of their own, which ends with the command.
+# Where / is no mount point (this test itself run in a chroot) no namespace
+# can be made private; the mounts are then made here and undone at the end.
+private_mounts=""
+unshare --mount --propagation private true 2>/dev/null && private_mounts=1
 lend=""
 in_root() {
-  unshare --mount --propagation private -- bash -c '
-    set -e
-    root=$1 archives=$2 lend=$3
-    shift 3
-    if [ -n "$lend" ]; then
-      mkdir -p "$root$lend"
-      mount --bind -o ro "$lend" "$root$lend"
-    fi
-    mount -t proc proc "$root/proc"
-    mount --rbind /dev "$root/dev"
-    mount -t sysfs sys "$root/sys"
-    mkdir -p "$root/tmp/.X11-unix"
-    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-    mount --bind "$archives" "$root/var/cache/apt/archives"
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
-    exec chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-      TERM=dumb LANG=C.UTF-8 DISPLAY="$DISPLAY" "$@"
-  ' in_root "$root" "$archives" "$lend" "$@"
+  if [ -n "$private_mounts" ]; then
+    unshare --mount --propagation private -- bash -c \
+      "set -e; $(declare -f mount_root enter_root); mount_root \"\$@\"; enter_root \"\$@\"" \
+      in_root "$root" "$archives" "$lend" "$@"
+  else
+    mount_root "$root" "$archives" "$lend"
+    enter_root "$root" "$archives" "$lend" "$@"
+  fi
 }
 
 say "running bash tools/run.sh in the root ($(elapsed))"
