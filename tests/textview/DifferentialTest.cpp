@@ -89,8 +89,9 @@ public:
     }
 
     void start(const Case& c) {
-        // Ctrl+V pastes what the case itself copied, or nothing.
-        QGuiApplication::clipboard()->clear();
+        // Ctrl+V pastes what the case itself copied, or a word of its own:
+        // under Wine the stock box's paste of an empty clipboard crashes.
+        QGuiApplication::clipboard()->setText(u"pasted"_s);
         QString viewText = c.text;
         viewText.replace(u'\n', u"\r\n"_s);
         view->setText(viewText);
@@ -578,7 +579,6 @@ class DifferentialTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QGuiApplication::clipboard()->clear(); }
     void againstTheStockBox_data();
     void againstTheStockBox();
     void casesFoundBefore_data();
