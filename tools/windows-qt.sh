@@ -31,6 +31,10 @@ mingw=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
 # and harfbuzz are built in, so the DLLs depend on Windows alone. Direct2D
 # stays on: Qt 6.4's windows plugin needs the DirectWrite font database that
 # comes with it. Debian's tarball drops wintab, so tablet events are off.
+# The DLLs are most of what a Windows user downloads: the parts of them
+# that nothing of ours uses (graphics view, MDI, dock widgets, the file,
+# colour and font dialogs, PDF, Markdown and ODF, the MIME database) are left
+# out: the zip, 10.7 MB with them, is 9.4 MB.
 qt_options=(
   -DBUILD_SHARED_LIBS=ON
   -DCMAKE_BUILD_TYPE=Release
@@ -46,6 +50,11 @@ qt_options=(
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
   -DFEATURE_system_png=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_style_windowsvista=ON
+  -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF
+  -DFEATURE_calendarwidget=OFF -DFEATURE_filedialog=OFF -DFEATURE_colordialog=OFF
+  -DFEATURE_fontdialog=OFF -DFEATURE_wizard=OFF -DFEATURE_undoview=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_textodfwriter=OFF -DFEATURE_mimetype=OFF
 )
 
 patches=$PWD/tools/qt-patches
