@@ -9,8 +9,8 @@
 #    pasted over everything with Ctrl+V and copied back with CR LF; then,
 #    after a typed line, emoji (with a skin tone, joined by ZWJ, a flag) and
 #    Japanese, whose fallback faces Qt 6.4's font engine crashed on, are
-#    pasted, Wumble, Reverse and Copy: the program runs on and the clipboard
-#    holds the exact text;
+#    pasted each on a line of its own, the program running on after each,
+#    then Wumble, Reverse and Copy: the clipboard holds the exact text;
 #  - Exit ends the program with status 0 (at scale 2, clicked at twice its place).
 #
 # usage: app_under_wine.sh PREFIX PROGRAM CLIPBOARD-PROGRAM [SCALE]
@@ -105,30 +105,33 @@ if [ "$scale" -eq 1 ]; then
         printf 'pasted %s, copied back %s\n' "$pasted" "$copied"
     done
 
-    # Pasted after a typed line, then Wumble (all upper case), Reverse (the
-    # order of grapheme clusters turned round) and Copy.
+    # After a typed line, each pasted on a line of its own, then Wumble (all
+    # upper case), Reverse (the order of grapheme clusters turned round) and
+    # Copy.
+    click 360 400
+    xdotool key ctrl+a
+    xdotool type --delay 30 "typed"
+    expected='DEPYT'
     for round in \
         'abc \uD83D\uDC4D def|FED \uD83D\uDC4D CBA' \
         'abc \uD83D\uDC4D\uD83C\uDFFD def|FED \uD83D\uDC4D\uD83C\uDFFD CBA' \
         'a\uD83D\uDC68\u200D\uD83D\uDC69\u200D\uD83D\uDC67b|B\uD83D\uDC68\u200D\uD83D\uDC69\u200D\uD83D\uDC67A' \
         'de \uD83C\uDDE9\uD83C\uDDEA|\uD83C\uDDE9\uD83C\uDDEA ED' \
         '\u30C6\u30AD\u30B9\u30C8|\u30C8\u30B9\u30AD\u30C6'; do
-        pasted=${round%|*} expected="${round#*|}\\r\\nDEPYT"
+        pasted=${round%|*} expected="${round#*|}\\r\\n$expected"
         clip set "$pasted" || fail "could not put $pasted on the clipboard"
-        click 360 400
-        xdotool key ctrl+a
-        xdotool type --delay 30 "typed"
         xdotool key Return ctrl+v
         sleep 0.5
         alive "on pasting $pasted"
-        click 48 16          # Wumble
-        click 48 76          # Reverse
-        click 48 103         # Copy
-        alive "after Wumble and Reverse of $pasted"
-        copied=$(clip get) || fail "could not read the clipboard"
-        [ "$copied" = "$expected" ] || fail "pasted $pasted after a line, Wumble, Reverse, Copy: \"$copied\", not $expected"
-        printf 'pasted %s after a line; Wumble, Reverse and Copy: %s\n' "$pasted" "$copied"
+        printf 'pasted %s: the program runs on\n' "$pasted"
     done
+    click 48 16              # Wumble
+    click 48 76              # Reverse
+    click 48 103             # Copy
+    alive "after Wumble and Reverse"
+    copied=$(clip get) || fail "could not read the clipboard"
+    [ "$copied" = "$expected" ] || fail "after the pastes, Wumble, Reverse and Copy: \"$copied\", not $expected"
+    printf 'then Wumble, Reverse and Copy: %s\n' "$copied"
 fi
 
 click 671 122                # Exit (631..711, 111..133)

@@ -1,15 +1,23 @@
-// Links the engine into a Windows program, so the cross build proves the
-// engine needs nothing POSIX-only.
+// A link check, never run: the engine and the program's resources linked
+// into a Windows program prove that the engine needs nothing POSIX-only. The
+// engine's behaviour on Windows is the Windows build's engine_tests, under
+// Wine (bash tools/windows.sh --test).
 #include "engine/Engine.h"
 
 int main() {
+    // What the program calls, so that the linker must find all of it.
     engine::DefaultRandomSource random(engine::ClockSeed());
-    const engine::CaseChangeOptions options{engine::CharScope::Both, engine::ChangeMode::Random,
-                                            engine::StartCase::RandomCase, true, true, true,
-                                            50.0F, 0.0F, 100.0F, 5.0F};
-    const engine::Text text = u"hello world 123";
-    const engine::Text changed = engine::ChangeCase(text, options, random);
-    return changed.size() == text.size() && engine::ReverseText(engine::ReverseText(text)) == text
-               ? 0
-               : 1;
+    const engine::CaseChangeOptions options{engine::CharScope::Both,
+                                            engine::ChangeMode::Random,
+                                            engine::StartCase::RandomCase,
+                                            true,
+                                            true,
+                                            true,
+                                            50.0F,
+                                            0.0F,
+                                            100.0F,
+                                            5.0F};
+    const engine::Text text = u"x";
+    return static_cast<int>(engine::ChangeCase(text, options, random).size() +
+                            engine::ReverseText(text).size());
 }
