@@ -656,6 +656,8 @@ void DifferentialTest::casesFoundBefore_data() {
            u"\\u05e8\\u05e2;0;0;Down"_s;
     QTest::newRow("Down beside a letter's marks") << u"s\\nq\\u0307\\u0323 d;1;1;Home Right Down"_s;
     QTest::newRow("Down after a Backspace that took nothing") << u"\\nabc;4;4;Up Backspace Down"_s;
+    QTest::newRow("Up from the end of a line of Hebrew among Latin")
+        << u"abcdefgh ijklmn opq\\nab \\u05d0\\u05d1\\u05d2 cd;29;29;Up"_s;
 }
 
 void DifferentialTest::casesFoundBefore() {
