@@ -39,8 +39,6 @@ constexpr std::uint8_t kClassMask = 0x0F;
 constexpr std::uint16_t Bit(GraphemeClass c) { return static_cast<std::uint16_t>(1U << c); }
 constexpr bool In(std::uint16_t set, std::uint8_t c) { return ((set >> c) & 1U) != 0; }
 
-constexpr bool IsHigh(char16_t c) { return (c & 0xFC00) == 0xD800; }
-constexpr bool IsLow(char16_t c) { return (c & 0xFC00) == 0xDC00; }
 constexpr bool IsSurrogate(char16_t c) { return (c & 0xF800) == 0xD800; }
 
 inline std::uint8_t PropertyOf(char32_t cp) {
@@ -61,7 +59,7 @@ struct CodePoint {
 inline CodePoint DecodeAt(const char16_t* text, std::size_t pos, std::size_t size) {
     const char16_t c = text[pos];
     if (!IsSurrogate(c)) return {PropertyOf(c), 1, false};
-    if (IsHigh(c) && pos + 1 < size && IsLow(text[pos + 1])) {
+    if (IsHighSurrogate(c) && pos + 1 < size && IsLowSurrogate(text[pos + 1])) {
         const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
                             (static_cast<char32_t>(text[pos + 1]) - 0xDC00);
         return {PropertyOf(cp), 2, false};
@@ -71,7 +69,7 @@ inline CodePoint DecodeAt(const char16_t* text, std::size_t pos, std::size_t siz
 
 // The code point ending at `end` (> 0): its start.
 inline std::size_t StartBefore(const char16_t* text, std::size_t end) {
-    if (end >= 2 && IsLow(text[end - 1]) && IsHigh(text[end - 2])) return end - 2;
+    if (end >= 2 && IsLowSurrogate(text[end - 1]) && IsHighSurrogate(text[end - 2])) return end - 2;
     return end - 1;
 }
 
@@ -148,7 +146,7 @@ bool IsGraphemeBoundary(std::u16string_view text, std::size_t pos) noexcept {
     const char16_t* s = text.data();
     const std::size_t size = text.size();
     if (pos == 0 || pos >= size) return true;
-    if (IsLow(s[pos]) && IsHigh(s[pos - 1])) return false;  // inside a pair
+    if (IsLowSurrogate(s[pos]) && IsHighSurrogate(s[pos - 1])) return false;  // inside a pair
 
     const std::size_t prevStart = StartBefore(s, pos);
     const CodePoint prev = DecodeAt(s, prevStart, size);
@@ -226,7 +224,7 @@ std::vector<std::size_t> GraphemeBoundaries(std::u16string_view text) {
 namespace {
 
 bool InsidePair(std::u16string_view units, std::size_t i) {
-    return i > 0 && i < units.size() && IsLow(units[i]) && IsHigh(units[i - 1]);
+    return i > 0 && i < units.size() && IsLowSurrogate(units[i]) && IsHighSurrogate(units[i - 1]);
 }
 
 }  // namespace

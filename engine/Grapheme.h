@@ -16,6 +16,9 @@
 // the two halves of a surrogate pair never is.
 namespace engine {
 
+[[nodiscard]] constexpr bool IsHighSurrogate(char16_t c) noexcept { return (c & 0xFC00) == 0xD800; }
+[[nodiscard]] constexpr bool IsLowSurrogate(char16_t c) noexcept { return (c & 0xFC00) == 0xDC00; }
+
 // Whether `pos` lies between two clusters. Positions past the end count as
 // the end. Constant time, except that a position inside a long run of
 // regional indicators or after a long run of marks looks back along it.
@@ -66,8 +69,11 @@ inline constexpr std::size_t kPieceContext = 2 * kPieceUnits + 2;
 // much gets the same answer.
 [[nodiscard]] bool IsPieceCut(std::u16string_view context, std::size_t at, std::size_t lineOffset);
 
-// Whether two units are a regional indicator, U+1F1E6 to U+1F1FF: one of
-// the letters that name a flag two by two.
+// Whether a code point, or the two units of one, is a regional indicator,
+// U+1F1E6 to U+1F1FF: one of the letters that name a flag two by two.
+[[nodiscard]] constexpr bool IsRegionalIndicator(char32_t c) noexcept {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
 [[nodiscard]] constexpr bool IsRegionalIndicator(char16_t high, char16_t low) noexcept {
     return (static_cast<unsigned>(high == 0xD83C) &
             static_cast<unsigned>(static_cast<char16_t>(low - 0xDDE6) < 26)) != 0;

@@ -17,8 +17,8 @@ namespace textedit {
 
 namespace {
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using engine::IsHighSurrogate;
+using engine::IsLowSurrogate;
 // QChar::isSpace's set, without its table lookup for the letters of other
 // scripts, and the very set that ends a typing group.
 using textmodel::IsSpace;
@@ -197,7 +197,9 @@ Span PieceAt(const TextModel& text, std::size_t pos, Span line) {
 
 std::size_t CaretStop(const TextModel& text, std::size_t pos) {
     pos = text.Valid(std::min(pos, text.size()));
-    if (pos > 0 && pos < text.size() && IsLow(text.at(pos)) && IsHigh(text.at(pos - 1))) --pos;
+    if (pos > 0 && pos < text.size() && IsLowSurrogate(text.at(pos)) &&
+        IsHighSurrogate(text.at(pos - 1)))
+        --pos;
     return pos;
 }
 
@@ -230,7 +232,8 @@ std::size_t PreviousCodePoint(const TextModel& text, std::size_t pos) {
     if (pos == 0) return 0;
     const std::size_t line = text.LineOf(pos);
     if (pos <= text.LineStart(line)) return text.LineEnd(line - 1);
-    if (pos >= 2 && IsLow(text.at(pos - 1)) && IsHigh(text.at(pos - 2))) return pos - 2;
+    if (pos >= 2 && IsLowSurrogate(text.at(pos - 1)) && IsHighSurrogate(text.at(pos - 2)))
+        return pos - 2;
     return pos - 1;
 }
 

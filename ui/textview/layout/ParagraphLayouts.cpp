@@ -42,9 +42,6 @@ constexpr std::size_t kMaxUnits = std::size_t{1} << 18;
 // limits: they are what is on screen, or what a walk is passing through.
 constexpr std::uint64_t kRecentCalls = 1024;
 
-constexpr char16_t kLineSeparator = 0x2028;
-constexpr char16_t kParagraphSeparator = 0x2029;
-
 bool IsForcedBreak(char16_t c) { return c == kLineSeparator || c == kParagraphSeparator; }
 
 // A place after which a line may start: after a space or a tab. A no-break

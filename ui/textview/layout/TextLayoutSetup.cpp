@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr char16_t kLineSeparator = 0x2028;
-constexpr char16_t kParagraphSeparator = 0x2029;
-
 void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t count,
                    std::size_t lineOffset, char16_t* out) {
     using engine::kPieceUnits;
@@ -115,8 +112,6 @@ QTextCharFormat StandIn(qreal spacing) {
     return format;
 }
 
-bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
-
 // The stand-in's units for a cluster: its first character, or a flag's two
 // regional indicators, and joiners for the rest.
 QString StandInText(QStringView cluster) {
@@ -126,9 +121,9 @@ QString StandInText(QStringView cluster) {
         const char32_t c = shown[kept].isHighSurrogate() && kept + 1 < shown.size()
                                ? QChar::surrogateToUcs4(shown[kept], shown[kept + 1])
                                : shown[kept].unicode();
-        if (characters == 1 && !IsRegionalIndicator(c)) break;
+        if (characters == 1 && !engine::IsRegionalIndicator(c)) break;
         kept += c > 0xFFFF ? 2 : 1;
-        if (!IsRegionalIndicator(c)) break;
+        if (!engine::IsRegionalIndicator(c)) break;
     }
     for (qsizetype i = kept; i < shown.size(); ++i) shown[i] = QChar(kGraphemeJoiner);
     return shown;

@@ -21,6 +21,10 @@ struct LayoutStyle {
     qreal ascent = 0;
 };
 
+// The characters a layout breaks a line at within a paragraph.
+inline constexpr char16_t kLineSeparator = 0x2028;
+inline constexpr char16_t kParagraphSeparator = 0x2029;
+
 // The units a layout gets for [first, first + count) of `context`, units of
 // one line holding what IsPieceCut asks for around them; `lineOffset` is
 // where `first` lies in its line. Same length, so that positions map one to

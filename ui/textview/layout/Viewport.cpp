@@ -1,19 +1,17 @@
 #include "Viewport.h"
 
+#include "ToInt.h"
+
 #include <QChar>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <functional>
 
 namespace {
 
+using textlayout::ToInt;
 using textmodel::Change;
-
-int ToInt(std::int64_t n) {
-    return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
-}
 
 // Qt's own answer for the place of a laid-out line at x, as its text boxes
 // move Up and Down with it, made a caret stop: a place inside a cluster goes

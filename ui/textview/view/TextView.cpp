@@ -24,7 +24,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -39,6 +38,7 @@
 #include "edit/Boundaries.h"
 #include "edit/Commands.h"
 #include "layout/ParagraphLayouts.h"
+#include "layout/ToInt.h"
 #include "layout/Viewport.h"
 
 namespace {
@@ -71,9 +71,7 @@ std::u16string_view ToUnits(QStringView text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-int ToInt(std::size_t n) {
-    return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-}
+using textlayout::ToInt;
 
 // The context menu's entries, named and worded as Qt's own text boxes name
 // and word them (and translated with Qt's translations when loaded).
@@ -298,10 +296,10 @@ struct TextView::Impl {
             endShown ? y : std::max({std::int64_t{0}, total - viewHeight, y});
         QScrollBar* bar = q->verticalScrollBar();
         syncing = true;
-        bar->setRange(0, ToInt(static_cast<std::size_t>(std::max<std::int64_t>(0, maximum))));
+        bar->setRange(0, ToInt(std::max<std::int64_t>(0, maximum)));
         bar->setPageStep(std::max(1, viewHeight));
         bar->setSingleStep(lineHeight());
-        bar->setValue(ToInt(static_cast<std::size_t>(std::max<std::int64_t>(0, y))));
+        bar->setValue(ToInt(std::max<std::int64_t>(0, y)));
         syncing = false;
     }
 

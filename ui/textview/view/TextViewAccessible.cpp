@@ -8,18 +8,16 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <utility>
 
 #include "LfText.h"
 #include "edit/Boundaries.h"
+#include "layout/ToInt.h"
 
 namespace {
 
-int ToInt(std::size_t n) {
-    return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-}
+using textlayout::ToInt;
 
 using textedit::Span;
 using textmodel::Selection;
