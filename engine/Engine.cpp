@@ -47,10 +47,6 @@ std::uint64_t DefaultRandomSource::NextBits() {
     return Mix64(state_);
 }
 
-std::uint64_t DefaultRandomSource::PeekBits(std::uint64_t ahead) const noexcept {
-    return Mix64(state_ + ahead * kGolden);
-}
-
 void DefaultRandomSource::PeekBatch(std::uint64_t* out, std::size_t count) const noexcept {
     for (std::size_t k = 0; k < count; ++k) out[k] = Mix64(state_ + (k + 1) * kGolden);
 }
@@ -480,37 +476,14 @@ Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource
     return out;
 }
 
-Text RandomCaseChange(const Text& text, const CaseChangeOptions& options, RandomSource& random) {
-    Text out(text);
-    RandomInPlace(out.data(), out.size(), options, random);
-    return out;
-}
-
 Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start) {
     Text out(text.size(), u'\0');
     AlternatingInto(text.data(), text.size(), out.data(), scope, start);
     return out;
 }
 
-void SavedText::Save(std::u16string_view text) {
-    // Into the buffer already held when nobody else holds it and it fits
-    // without holding much more than needed: saving a big text again then
-    // touches no fresh memory, whose first touch costs far more than the copy.
-    constexpr std::size_t kSlack = 1 << 16;
-    if (own_ && own_.use_count() == 1 + (text_ == own_ ? 1 : 0) &&
-        own_->capacity() <= 2 * text.size() + kSlack) {
-        own_->assign(text);  // copes with text lying in this very buffer
-    } else {
-        auto fitting = std::make_shared<Text>(text);  // made before the old buffer goes
-        own_ = std::move(fitting);
-    }
-    text_ = own_;
-    saved_ = true;
-}
-
 void SavedText::Save(std::shared_ptr<const Text> text) {
     text_ = text ? std::move(text) : std::make_shared<const Text>();
-    own_.reset();
     saved_ = true;
 }
 

@@ -53,10 +53,9 @@ public:
 
     // The next raw 64-bit output; NextInt and NextReal are built on it.
     std::uint64_t NextBits();
-    // The raw output `ahead` draws from now (1 is the next), without drawing
-    // it, and skipping draws: what lets the engine generate draws in batches.
-    [[nodiscard]] std::uint64_t PeekBits(std::uint64_t ahead) const noexcept;
-    void PeekBatch(std::uint64_t* out, std::size_t count) const noexcept;  // ahead 1..count
+    // The next `count` raw outputs, without drawing them, and skipping draws:
+    // what lets the engine generate draws in batches.
+    void PeekBatch(std::uint64_t* out, std::size_t count) const noexcept;
     void Discard(std::uint64_t draws) noexcept;
 
 private:
@@ -76,7 +75,6 @@ bool IsInScope(char16_t c, CharScope scope);
 std::int32_t RoundHalfEven(double x);
 
 Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource& random);
-Text RandomCaseChange(const Text& text, const CaseChangeOptions& options, RandomSource& random);
 Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start);
 
 // Back to front by what a reader sees: the order of the text's grapheme
@@ -105,12 +103,11 @@ void ReverseTextInto(std::u16string_view text, char16_t* out);
 
 // The one-level restore buffer behind "Unwumble": written only by Wumble, read
 // only by Unwumble. Empty until the first save; HasSaved() tells an empty
-// saved text apart from nothing saved yet. The saved text may be a buffer
-// shared with its owner, so that saving a big text and bringing it back copy
+// saved text apart from nothing saved yet. The saved text is a buffer shared
+// with its owner, so that saving a big text and bringing it back copy
 // nothing; the buffer itself never changes once saved.
 class SavedText {
 public:
-    void Save(std::u16string_view text);
     void Save(std::shared_ptr<const Text> text);
     [[nodiscard]] bool HasSaved() const noexcept { return saved_; }
     [[nodiscard]] const Text& Get() const noexcept;
@@ -118,9 +115,6 @@ public:
 
 private:
     std::shared_ptr<const Text> text_;
-    // The buffer of the last copy made here, written again by the next copy
-    // when nobody else holds it any more.
-    std::shared_ptr<Text> own_;
     bool saved_ = false;
 };
 

@@ -906,9 +906,10 @@ Text AlternatingByTables(const Text& text, CharScope scope, bool upperFirst) {
 
 // Writing into a caller's buffer, in place as well as into another buffer,
 // gives what the case maps and the clusters turned round give, and writes
-// nothing past the text's length. The random mode is checked against the walk
-// alone (RandomCaseChange), which the buffer forms do not go through, and
-// against the case maps unit by unit.
+// nothing past the text's length. In the random mode the test takes the start
+// draw itself and then runs the walk alone on the engine's generic path,
+// which the buffer forms here do not take; the result is checked against the
+// case maps unit by unit too.
 TEST(IntoBuffer, ResultsByTablesAndClusters) {
     engine::DefaultRandomSource maker(4242);
     constexpr char16_t kGuard = u'\uFFFF';
@@ -924,14 +925,16 @@ TEST(IntoBuffer, ResultsByTablesAndClusters) {
         const auto seed = static_cast<std::uint64_t>(round) + 1;
 
         // A random start is drawn first, in either mode.
-        engine::DefaultRandomSource reference(seed);
+        ForwardingRandom reference(seed);
         bool upperFirst = options.Start != StartCase::Lower;
         if (options.Start == StartCase::RandomCase) upperFirst = reference.NextInt(100) >= 50;
         Text expected;
         if (options.Mode == ChangeMode::Alternating) {
             expected = AlternatingByTables(text, options.Scope, upperFirst);
         } else {
-            expected = engine::RandomCaseChange(text, options, reference);
+            CaseChangeOptions walkOnly = options;
+            walkOnly.Start = StartCase::Upper;  // the random mode's start only draws
+            expected = engine::ChangeCase(text, walkOnly, reference);
             ASSERT_EQ(expected.size(), text.size());
             for (std::size_t i = 0; i < text.size(); ++i) {
                 const char16_t c = text[i];
@@ -1020,32 +1023,20 @@ TEST(SavedTextTest, TellsNothingSavedFromEmptySaved) {
     engine::SavedText saved;
     EXPECT_FALSE(saved.HasSaved());
     EXPECT_TRUE(saved.Get().empty());
-    saved.Save(u"first");
-    saved.Save(u"");
+    EXPECT_EQ(saved.Share(), nullptr);
+    saved.Save(std::make_shared<const Text>(u"first"));
+    saved.Save(std::make_shared<const Text>());
     EXPECT_TRUE(saved.HasSaved());
     EXPECT_TRUE(saved.Get().empty());
+    saved.Save(std::shared_ptr<const Text>());  // nothing given: an empty text saved
+    EXPECT_TRUE(saved.HasSaved());
+    EXPECT_TRUE(saved.Get().empty());
+    ASSERT_NE(saved.Share(), nullptr);
+    EXPECT_TRUE(saved.Share()->empty());
 }
 
-// A saved text reuses the buffer held or lets it go for a smaller one; either
-// way it holds exactly the units given, even when they lie in that buffer.
-TEST(SavedTextTest, HoldsExactlyWhatWasLastSaved) {
-    engine::SavedText saved;
-    const Text big(300'000, u'x');
-    const Text medium = Text(200'000, u'y') + u"\r\n" + char16_t{0xD83D};
-    saved.Save(big);
-    saved.Save(medium);
-    EXPECT_EQ(saved.Get(), medium);
-    saved.Save(big);
-    EXPECT_EQ(saved.Get(), big);
-    saved.Save(std::u16string_view(saved.Get()).substr(10, 5));  // shrinks
-    EXPECT_EQ(saved.Get(), Text(5, u'x'));
-    saved.Save(medium);
-    saved.Save(std::u16string_view(saved.Get()).substr(100'000));  // stays
-    EXPECT_EQ(saved.Get(), medium.substr(100'000));
-}
-
-// A shared buffer is kept as it is, and a later copy never writes into a
-// buffer that somebody else still holds.
+// The buffer saved is the owner's, kept as it is; saving the next one lets
+// it go without touching a copy that Unwumble handed out.
 TEST(SavedTextTest, SharedBufferIsKeptAndNeverOverwritten) {
     engine::SavedText saved;
     auto present = std::make_shared<const Text>(u"the text box's text");
@@ -1053,16 +1044,13 @@ TEST(SavedTextTest, SharedBufferIsKeptAndNeverOverwritten) {
     EXPECT_EQ(saved.Share().get(), present.get());
     EXPECT_EQ(saved.Get(), *present);
 
-    saved.Save(u"copied");
     const std::shared_ptr<const Text> handedOut = saved.Share();  // as Unwumble does
-    saved.Save(u"copied again");
-    EXPECT_EQ(*handedOut, u"copied");
-    EXPECT_EQ(saved.Get(), u"copied again");
+    auto next = std::make_shared<const Text>(u"the next text");
+    saved.Save(next);
+    EXPECT_EQ(saved.Share().get(), next.get());
+    EXPECT_EQ(saved.Get(), u"the next text");
+    EXPECT_EQ(handedOut.get(), present.get());
     EXPECT_EQ(*present, u"the text box's text");
-
-    saved.Save(std::shared_ptr<const Text>());
-    EXPECT_TRUE(saved.HasSaved());
-    EXPECT_TRUE(saved.Get().empty());
 }
 
 }  // namespace

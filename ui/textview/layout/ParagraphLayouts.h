@@ -98,7 +98,6 @@ public:
     // when refreshEstimates() is called: a window being resized gives many
     // widths in a row, and each would cost a pass over the paragraphs.
     void setWidthEstimatingLater(qreal width);
-    [[nodiscard]] bool estimatesOutdated() const { return estimatesOutdated_; }
     void refreshEstimates();
     void setTabStopDistance(qreal distance);
     // How many lines a screen shows: what a far jump lays out around the
