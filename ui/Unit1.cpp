@@ -10,10 +10,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <memory>
 #include <string_view>
@@ -51,25 +47,6 @@ textmodel::Units ResultBuffer(std::size_t units) {
     buffer.reserve(textmodel::WithRoomToType(units));
     buffer.resize(units);
     return buffer;
-}
-
-// glibc gives a block above its mmap threshold a mapping of its own, which
-// goes back to the system the moment the block is freed; but it raises the
-// threshold to the size of each such block freed, after which the buffers of
-// a big text come from the heap, where those freed in the middle stay
-// resident. How much the process then holds beyond its texts, by one or two
-// of them, would depend on the order of past events. With a fixed threshold
-// every buffer of a big text has its mapping.
-// Fixing it also fixes the trim threshold at its default of 128 KB: the heap
-// would then hand back the window's image, freed and made again at every step
-// of a resize, and the lines' images, only to fault each page in again. The
-// heap keeps a few window images' worth instead.
-void KeepBigBuffersMapped() {
-#if defined(__GLIBC__)
-    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1 &&
-                              mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024) == 1;
-    Q_UNUSED(fixed);
-#endif
 }
 
 // A window made of a plain QWidget is announced as a client area, which
@@ -172,7 +149,6 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     // The pictures live in a static library, whose resource registration the
     // linker would otherwise drop.
     InitResources();
-    KeepBigBuffersMapped();
     static const bool registered = [] {
         QAccessible::installFactory(AccessibleFormFactory);
         return true;

@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "ProcessHeap.h"
 #include "Unit1.h"
 #include "engine/Engine.h"
 
 int main(int argc, char* argv[]) {
+    KeepBigBuffersMapped();
     // Seeded once, before anything of the window exists; every Wumble of this
     // run continues the one sequence.
     engine::DefaultRandomSource random(engine::ClockSeed());

@@ -70,6 +70,7 @@
 #include "EveryOption.h"
 #include "HostileTexts.h"
 #include "Monkey.h"
+#include "ProcessHeap.h"
 #include "TextView.h"
 #include "Unit1.h"
 #include "engine/Engine.h"
@@ -1191,6 +1192,7 @@ void QuietAboutMissingScripts(QtMsgType type, const QMessageLogContext& context,
 }
 
 int main(int argc, char* argv[]) {
+    KeepBigBuffersMapped();  // as the program does, or its memory is not what is measured
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     otherMessages = qInstallMessageHandler(QuietAboutMissingScripts);
     QApplication application(argc, argv);
