@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DockLayout.h"
+#include "KeyInput.h"
 
 namespace {
 
@@ -377,23 +378,15 @@ void TForm1::FitHeadingToPalette() {
 // the focus (on Wumble at the start) moves to the text box; the text goes
 // where the box's caret is. In the text box itself the keys are the box's own.
 void TForm1::ShareTextBoxKeys() {
-    const auto chords = [](QKeySequence::StandardKey key,
-                           std::initializer_list<QKeySequence> also) {
-        QList<QKeySequence> list = QKeySequence::keyBindings(key);
-        for (const QKeySequence& chord : also) {
-            if (!list.contains(chord)) list.push_back(chord);
-        }
-        return list;
-    };
+    using textedit::Command;
     auto* undo = new QAction(this);
-    undo->setShortcuts(chords(QKeySequence::Undo, {}));
+    undo->setShortcuts(KeySequencesFor(Command::Undo));
     connect(undo, &QAction::triggered, Memo_Text, &TextView::undo);
     auto* redo = new QAction(this);
-    redo->setShortcuts(chords(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                                                   QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+    redo->setShortcuts(KeySequencesFor(Command::Redo));
     connect(redo, &QAction::triggered, Memo_Text, &TextView::redo);
     auto* paste = new QAction(this);
-    paste->setShortcuts(chords(QKeySequence::Paste, {QKeySequence(Qt::SHIFT | Qt::Key_Insert)}));
+    paste->setShortcuts(KeySequencesFor(Command::Paste));
     connect(paste, &QAction::triggered, this, [this] {
         Memo_Text->setFocus(Qt::ShortcutFocusReason);
         Memo_Text->paste();

@@ -110,3 +110,16 @@ KeyInput ReadKey(const QKeyEvent& event) {
     }
     return {std::nullopt, TypesText(event)};
 }
+
+QList<QKeySequence> KeySequencesFor(textedit::Command command) {
+    QList<QKeySequence> sequences;
+    for (const textedit::KeyBinding& row : textedit::KeyMap()) {
+        if (row.command != command) continue;
+        const QList<QKeySequence> chords = row.standard ? QKeySequence::keyBindings(ToQt(row.key))
+                                                        : QList{QKeySequence(row.chord)};
+        for (const QKeySequence& chord : chords) {
+            if (!sequences.contains(chord)) sequences.push_back(chord);
+        }
+    }
+    return sequences;
+}

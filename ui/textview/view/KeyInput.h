@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
+
 #include <optional>
 
 #include "edit/Commands.h"
@@ -17,3 +20,7 @@ struct KeyInput {
 };
 
 [[nodiscard]] KeyInput ReadKey(const QKeyEvent& event);
+
+// Every chord the key map gives `command`, a standard key as this desktop
+// has it: for shortcuts that reach the text box from elsewhere in a window.
+[[nodiscard]] QList<QKeySequence> KeySequencesFor(textedit::Command command);
