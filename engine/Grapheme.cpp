@@ -386,40 +386,8 @@ std::size_t RegionalIndicatorsAtStart(std::u16string_view units) noexcept {
 // ---------------------------------------------------------------------------
 // Reverse
 //
-// Reverse turns round the order of the text's pieces and keeps the units of
-// each piece in order. A piece is one grapheme cluster, or a few clusters
-// held together where turning them round would not give the same clusters
-// back. The test is made where two clusters meet: they are cut apart when
-// the unit before the cut may end a piece and the unit after it may start
-// one, and these two sets are chosen so that any unit that may end a piece
-// followed by any unit that may start one is a boundary in every context.
-// Placed side by side in the other order, pieces then never merge, each
-// piece keeps its clusters, and so reversing twice gives back every text,
-// unit for unit.
-//
-// - May not start a piece: a mark (Extend, ZWJ, SpacingMark) and a Hangul
-//   vowel or trailing jamo (V, T). Such a cluster follows no base: it stays
-//   glued to whatever precedes it, a line break, a control, a lone
-//   surrogate; at the very start of the text it stays at the start.
-// - May not end a piece: a Prepend, a ZWJ (which an emoji after it would
-//   join), a leading jamo L (which a vowel after it would join), and a
-//   regional indicator left over from an odd run (which another one after
-//   it would pair with). These hold on to what follows; at the very end of
-//   the text they stay at the end.
-// - Nor may a virama of the scripts that write a consonant cluster as one
-//   conjunct through it (Devanagari, Bengali, Gujarati, Oriya, Telugu,
-//   Malayalam): the clusters of this Unicode version end after the virama,
-//   but a reader sees one conjunct, which turned round would fall apart.
-//   Later versions of the annex join these clusters themselves.
-// - Line breaks and lone surrogates: a run of CR, LF and lone surrogate
-//   units, with the marks that follow them, is one piece kept in its order
-//   (so LF CR never turns into a CR LF pair, nor a low surrogate followed
-//   by a high one into a valid pair). The run may end a piece only when it
-//   also starts it; after a Prepend, say, it holds on to what follows.
-//
-// Well-formed text with base characters (prose, emoji, flags in pairs, CR LF)
-// reverses cluster for cluster; the rules above only touch text whose
-// clusters lean on their neighbours.
+// Pieces are cut only where no context could join them, so that reversing
+// twice gives back every text. See docs/reverse.md for the rules.
 
 namespace {
 

@@ -6,27 +6,9 @@
 #include <QString>
 #include <QWidget>
 
-// Shows one picture scaled to fit the widget, keeping its proportions, centred.
-//
-// The picture is named by its path (a resource or a file). Pictures saved
-// beside it under the same name with "@2x" or "@3x" before the suffix, at that
-// many times its pixels, are drawn instead when the screen needs more pixels
-// than the plain picture has, so the picture stays sharp on high-density
-// screens. The plain picture sets the proportions and the size hint.
-//
-// A picture is decoded only when it is first drawn, not when it is named. A
-// big one (the faded logo is 1825 x 2683) is decoded and scaled just after
-// the frame that first shows the box, so the window appears without waiting
-// for it; it then keeps only a copy reduced to what its screen can show, from
-// which later sizes are scaled, and lets the full picture go.
-//
-// The scaled copy, already faded to the box's opacity, is kept until the
-// size, the opacity or the screen's scale changes, so a repaint (the faded
-// logo is repainted with everything drawn in the text box beneath it) costs
-// one blend of the part repainted. A graphics effect would instead draw the
-// whole widget into a fresh pixmap on every repaint.
-//
-// To assistive technology an ImageBox is a picture.
+// Shows one picture scaled to fit the widget, keeping its proportions,
+// centred; "@2x"/"@3x" files keep it sharp, and the scaled, faded copy is
+// kept so a repaint costs one blend. See docs/window.md, "The picture box".
 class ImageBox : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString source READ source WRITE setSource)

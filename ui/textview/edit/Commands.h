@@ -115,10 +115,7 @@ enum class Command {
 // Pasted or dropped text over the selection, a history step of its own.
 [[nodiscard]] Transaction Paste(const State& state, std::u16string_view text);
 [[nodiscard]] Transaction DeleteSelection(const State& state);
-// Units [start, end) become `text` as one step, wherever the caret is; the
-// caret and the selection move with the text around them. A range never
-// splits a line break or a surrogate pair: an empty one goes before the
-// pair, another takes it whole.
+// What TextView::replaceRange() (view/TextView.h) does, as a transaction.
 [[nodiscard]] Transaction ReplaceRange(const State& state, std::size_t start, std::size_t end,
                                        std::u16string_view text);
 // The selection dragged to `at` and dropped, as one step; nothing when `at`

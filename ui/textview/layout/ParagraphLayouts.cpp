@@ -19,12 +19,9 @@ constexpr std::size_t kScan = 1024;
 // places comes together after some lines, and then stays together. Where
 // that is not found, the lines are taken from this far into the stretch.
 constexpr std::size_t kDropped = 2;
-// Lines a stretch starts before the place wanted, for those it drops; the
-// lines a layout checking it is laid out by at a time; and how far it goes
-// to meet the stretch's lines: far, unless the last few stretches found no
-// meeting that far (short words of much the same length, where nothing but
-// laying out from the paragraph's start tells the lines, and a stretch's
-// lines are estimates however far the check goes).
+// Lines a stretch starts early by, the lines a check lays out at a time, and
+// how far the check goes: near once far checks keep failing. See
+// docs/text-layout.md, "Checking a stretch".
 constexpr std::size_t kSettleLines = 5;
 constexpr std::size_t kCheckLines = 4;
 constexpr std::size_t kCheckFar = 24;
@@ -793,16 +790,9 @@ void ParagraphLayouts::probe(std::size_t para, Para& p, std::size_t offset, std:
 
 std::size_t ParagraphLayouts::settled(std::size_t para, const Para& p, const Piece& piece,
                                       std::size_t from, std::size_t limit, bool* outOfRoom) {
-    // The paragraph's own line holding the stretch's start ends somewhere in
-    // the stretch's first line, at one of its break opportunities or at its
-    // end, and the paragraph's lines go on from there. Greedy wrapping keeps
-    // order: of two layouts, the one started later has each of its lines
-    // start no earlier than the other's line of the same number. So when the
-    // layouts from two of those places meet the stretch's lines at the same
-    // line of their own, so does every layout started between them, the
-    // paragraph's own among them. The places are halved until every stretch
-    // between two of them is settled so; the stretch's lines are in step
-    // from the last line met.
+    // Greedy wrapping keeps order, so layouts from a few of the places the
+    // paragraph's line could end stand for all of them. See
+    // docs/text-layout.md, "When a stretch comes into step".
     const std::vector<std::size_t>& a = piece.starts;
     if (a.size() < 3) return kDropped;
     const std::size_t firstEnd = a[1];

@@ -15,30 +15,9 @@
 #include "TextLayoutSetup.h"
 #include "model/TextModel.h"
 
-// What the text view has laid out, and the height of every paragraph (a line
-// of the model) in visual lines, exact for what was laid out and estimated
-// for the rest.
-//
-// Only what is asked for is laid out. A paragraph of up to kWhole units is
-// laid out whole. A longer one is laid out in chunks, each starting where a
-// line starts: a chunk of kChunk units is laid out at the full width and all
-// its lines but the last are taken, since the chunk's end may have cut the
-// last one; the next chunk starts where that last line started. QTextLayout
-// wraps greedily, so this gives the very line breaks that one layout of the
-// whole paragraph would. To reach the middle of a long paragraph without
-// laying out everything before it, a chunk starts at a space a few lines
-// before the place wanted and its first lines are dropped until the
-// paragraph's own lines are known to come into step: short layouts from the
-// other places its line there could start show where they all meet the
-// stretch's lines (greedy wrapping keeps their order, so a few of them
-// stand for all). Where they do not meet soon (words of much the same
-// length), line starts are estimated. The lines of such a stretch are
-// numbered by estimate; a layout from an exact start that reaches them
-// takes their place or confirms them.
-//
-// A chunk holds about a screen of lines: the units a screen holds are
-// judged from the lines laid out last, so that a dense script, whose lines
-// hold fewer units, is not laid out three screens at a time.
+// What the text view has laid out, and every paragraph's height in visual
+// lines: exact where laid out, estimated elsewhere, so a million units cost
+// only what is on screen. See docs/text-layout.md.
 class ParagraphLayouts {
 public:
     // Paragraphs of up to this many units are laid out in one piece.

@@ -38,26 +38,9 @@ void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t c
     }
 }
 
-// For a character its face lacks, Qt takes fontconfig's order of fallback
-// faces, which offers a black-and-white symbol face before the colour emoji
-// one: 😀 came out in outline, and 👍🏽 as a thumb from one face beside a
-// skin-tone square from another. A cluster shown as emoji is drawn from the
-// desktop's emoji face instead, as that face alone lays out the whole
-// cluster, so that its ligatures see all of it: a variation selector the
-// face has no glyph for would otherwise go to another face and split it.
-//
-// The layouts do not shape it in that face, though. Qt 6.4 keeps no glyph
-// cache for a face of colour bitmaps, so each advance and bearing a layout
-// measures there decodes the glyph's PNG again, on every layout of every
-// line. A layout gets a stand-in instead, in the text's face alone and drawn
-// in no colour: the cluster's first character (a flag's two), with the rest
-// of its units shown as combining grapheme joiners, which take no room,
-// spaced out to the width the emoji face gives the cluster. The painter
-// draws the cluster over it from a picture it makes once. The characters
-// kept decide how the stand-in breaks, clusters and takes a direction, and
-// the joiners cling to them as the cluster's own marks and joiners did; the
-// stand-ins of a run of emoji look alike, so the run is shaped and drawn as
-// one.
+// A cluster shown as emoji is laid out as a stand-in in the text's face and
+// drawn from a picture: Qt 6.4 caches no glyphs of a colour bitmap face.
+// See docs/emoji.md.
 
 // On a stand-in's format: the units it stands for.
 constexpr int kStandInProperty = QTextFormat::UserProperty + 0x5A;

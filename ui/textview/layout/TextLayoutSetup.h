@@ -47,13 +47,8 @@ inline constexpr char16_t kParagraphSeparator = 0x2029;
 
 // Sets up a layout that holds its text (and any preedit and formats) for a
 // paragraph of `direction`, and lays it out in lines of the style's width
-// and height; `eachLine` sees every line as it is made. A grapheme cluster
-// shown as emoji (engine::EmojiClusters) is shown as the desktop's emoji
-// face alone lays it out, where that face has all of its characters: the
-// layout holds a stand-in of the same units and width, which draws nothing
-// (IsEmojiStandIn, StoodInFor), and the painter draws the cluster over it
-// (LayOutInEmojiFace). The rest of the text, characters asked for as text
-// included, takes the style's font and Qt's fallback faces. A line is also
+// and height; `eachLine` sees every line as it is made. A cluster shown as
+// emoji gets a stand-in the painter draws over (docs/emoji.md). A line is also
 // cut at kLongestLine units, which only a run of characters that take no
 // width (marks, joiners, format controls) reaches: such a run would
 // otherwise be one line however long it is.

@@ -59,7 +59,9 @@ public:
     // the selection with a piece of text as one undo step.
     void insertText(QStringView text);
     // Replaces the units [start, end) as one undo step, wherever the caret
-    // is; the caret and the selection move with the text around them.
+    // is; the caret and the selection move with the text around them. A
+    // range never splits a line break or a surrogate pair: an empty one goes
+    // before the pair, another takes it whole.
     void replaceRange(std::size_t start, std::size_t end, QStringView text);
     void deleteSelection();
     void cut();

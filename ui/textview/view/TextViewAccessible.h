@@ -28,8 +28,7 @@ public:
     [[nodiscard]] virtual textmodel::Selection selection() const = 0;
     // Selects and shows the caret.
     virtual void select(textmodel::Selection selection) = 0;
-    // Units [start, end) become `text` as one undo step; the caret and the
-    // selection move with the text around them.
+    // As TextView::replaceRange() (view/TextView.h).
     virtual void replaceRange(std::size_t start, std::size_t end, QStringView text) = 0;
     // The whole text, keeping the caret and the scroll position.
     virtual void setText(QStringView text) = 0;
