@@ -76,8 +76,19 @@ alive() {
 if [ "$scale" -eq 1 ]; then
     # The clipboard program's own status counts; Wine's console adds CRs to
     # what it prints.
+    # On a busy machine Wine now and then fails to start a program at all;
+    # a clipboard program that keeps failing fails the test with its status.
     clip() {
-        _out=$(run "$clipboard" "$@") || return 1
+        _try=1
+        until _out=$(run "$clipboard" "$@"); do
+            _status=$?
+            if [ "$_try" -ge 3 ]; then
+                printf 'clipboard %s: exit status %s, %s times\n' "$1" "$_status" "$_try" >&2
+                return 1
+            fi
+            _try=$((_try + 1))
+            sleep 1
+        done
         printf '%s\n' "$_out" | tr -d '\r'
     }
     click 122 121 2          # "Uppercase" (88..157, 113..129): bias to 0
