@@ -18,7 +18,7 @@ if(CMAKE_CROSSCOMPILING)
   # ctest starts each Windows test program through Wine, in a prefix of the build's own.
   set(ZUDEZAREVOD_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "The Wine prefix the tests run in")
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      sh ${PROJECT_SOURCE_DIR}/tests/windows/wine_run.sh ${ZUDEZAREVOD_WINEPREFIX})
+      sh ${PROJECT_SOURCE_DIR}/tests/wine/wine_run.sh ${ZUDEZAREVOD_WINEPREFIX})
 endif()
 
 # GCC 12 at -O3 warns that libstdc++'s own string concatenation may overlap

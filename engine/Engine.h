@@ -6,14 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Grapheme.h"
-
 namespace engine {
 
 // UTF-16 code units. The engine never normalises and never consults a locale,
 // and every function below keeps the length of its input. The case change
 // maps unit to unit and never joins surrogate pairs; Reverse moves whole
-// grapheme clusters (Grapheme.h).
+// grapheme clusters (unicode/Grapheme.h).
 using Text = std::u16string;
 
 enum class CharScope { Letters, Numbers, Both };
@@ -78,19 +76,19 @@ Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource
 Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start);
 
 // Back to front by what a reader sees: the order of the text's grapheme
-// clusters (Grapheme.h) is turned round and the units of each cluster keep
+// clusters (unicode/Grapheme.h) is turned round and the units of each cluster keep
 // their order, so accents stay on their letters and flags, skin tones, ZWJ
 // emoji and CR LF stay whole. The result has the input's length and units,
 // and reversing it again gives the input back unit for unit, whatever the
 // text: where clusters would come out different once turned round (a mark
 // with no base, an odd run of regional indicators, lone surrogates, LF
-// before CR) they stay glued to a neighbour; Grapheme.cpp gives the rule.
+// before CR) they stay glued to a neighbour; Reverse.cpp gives the rule.
 Text ReverseText(const Text& text);
 // True only when ReverseText(text) surely differs from the text, which it
 // tells without making the result: by the text's first and last clusters,
 // walking at most the last few thousand units of a text with plain runs in
 // it. False for a text that reverses into itself, and for a few others.
-[[nodiscard]] bool ReverseTextChanges(std::u16string_view text) noexcept;
+[[nodiscard]] bool ReverseWouldChange(std::u16string_view text) noexcept;
 
 // The same two results written into a caller's buffer of text.size() units,
 // so that a caller holding its text in a buffer of another kind makes no

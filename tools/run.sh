@@ -9,4 +9,4 @@ ensure_packages "${ZUDEZAREVOD_BUILD_PACKAGES[@]}"
 
 cmake --preset app
 cmake --build --preset app --target zudezarevod
-exec ./build/app/ui/zudezarevod "$@"
+exec ./build/app/ui/entry/zudezarevod "$@"

@@ -32,7 +32,7 @@ run_fuzzer() {
   grep -E "^Done" "$log"
 }
 
-run_fuzzer engine_fuzzer "${ZUDEZAREVOD_FUZZ_SECONDS:-60}" 4096 "the engine" fuzz/corpus
+run_fuzzer engine_fuzzer "${ZUDEZAREVOD_FUZZ_SECONDS:-60}" 4096 "the engine" fuzz/engine/corpus
 # Random edits, undo and redo against a plain string.
 run_fuzzer textmodel_fuzzer "${ZUDEZAREVOD_TEXTMODEL_FUZZ_SECONDS:-30}" 4096 "the text model"
 # Reversing twice gives back any text, unit for unit.

@@ -31,5 +31,5 @@ if [ "${1:-}" = "--test" ]; then
   # One virtual screen for every test, large enough for the window at 192 DPI,
   # with a window manager on it.
   xvfb-run -a -s "-screen 0 2560x1600x24" \
-    sh tests/windows/with_window_manager.sh ctest --preset windows
+    sh tests/wine/with_window_manager.sh ctest --preset windows
 fi

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "DockLayout.h"
-#include "KeyInput.h"
+#include "ui/widgets/DockLayout.h"
+#include "textview/view/KeyInput.h"
 
 namespace {
 
@@ -507,7 +507,7 @@ void TForm1::Button_ReverseClick() {
     // when nothing else holds it. When the saved text holds it too, the
     // history lets go of what it would drop anyway before the new text is
     // made, which it may once it is sure that the text will change.
-    Memo_Text->applyInvolution(&engine::ReverseTextInto, &engine::ReverseTextChanges);
+    Memo_Text->applyInvolution(&engine::ReverseTextInto, &engine::ReverseWouldChange);
 }
 
 void TForm1::Button_CopyClick() { Memo_Text->copyAll(); }

@@ -34,7 +34,7 @@ if [ "$build" = build/release ]; then
 fi
 cmake --build "$build" --target zudezarevod bare_window startup_probe >/dev/null
 
-program="$build/ui/zudezarevod"
+program="$build/ui/entry/zudezarevod"
 bare="$build/bench/startup/bare_window"
 probe="$build/bench/startup/startup_probe"
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "edit/Boundaries.h"
-#include "model/TextModel.h"
+#include "textview/edit/Boundaries.h"
+#include "textmodel/TextModel.h"
 
 namespace {
 

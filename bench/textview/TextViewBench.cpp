@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "TextView.h"
+#include "textview/view/TextView.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "FloatSlider.h"
-#include "ImageBox.h"
-#include "Unit1.h"
+#include "ui/widgets/FloatSlider.h"
+#include "ui/widgets/ImageBox.h"
+#include "ui/Unit1.h"
 #include "WindowFixture.h"
 #include "engine/Engine.h"
 

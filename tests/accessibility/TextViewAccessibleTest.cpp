@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "TextView.h"
+#include "textview/view/TextView.h"
 
 using namespace Qt::StringLiterals;
 

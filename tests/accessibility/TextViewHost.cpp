@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "TextView.h"
+#include "textview/view/TextView.h"
 
 // A window holding one text view and nothing else, for a screen reader's
 // client to drive through the platform's accessibility bridge.

@@ -1,6 +1,9 @@
 #include "engine/Engine.h"
+#include "unicode/Grapheme.h"
 
 #include <gtest/gtest.h>
+
+#include "common/BreakTestFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -299,6 +302,16 @@ TEST_P(Reverse, TurnsRoundWhatReadersSeeAndBack) {
     EXPECT_TEXT_EQ(engine::ReverseText(once), GetParam().text);
 }
 
+// Whatever the Unicode Consortium's cluster test texts hold, reversing one
+// twice gives it back.
+TEST(ReverseConformance, EveryTextOfTheUnicodeTestFileComesBack) {
+    const auto cases = break_test_file::ReadCases(ZUDEZAREVOD_GRAPHEME_BREAK_TEST);
+    ASSERT_FALSE(cases.empty()) << "no cases read from " << ZUDEZAREVOD_GRAPHEME_BREAK_TEST;
+    for (const auto& one : cases) {
+        EXPECT_EQ(engine::ReverseText(engine::ReverseText(one.text)), one.text) << one.source;
+    }
+}
+
 // Written as the code points a reader would type, so each row shows the
 // clusters that must come through whole.
 INSTANTIATE_TEST_SUITE_P(
@@ -431,14 +444,14 @@ TEST(ReverseAll, TwiceGivesBackAnyText) {
         std::sort(sortedText.begin(), sortedText.end());
         std::sort(sortedOnce.begin(), sortedOnce.end());
         ASSERT_EQ(sortedOnce, sortedText) << Show(text);
-        if (engine::ReverseTextChanges(text)) {
+        if (engine::ReverseWouldChange(text)) {
             ASSERT_NE(once, text) << Show(text);
         }
         ASSERT_EQ(Show(engine::ReverseText(once)), Show(text));
     }
 }
 
-// ReverseTextChanges answers yes only for a text that Reverse changes, and
+// ReverseWouldChange answers yes only for a text that Reverse changes, and
 // does for the usual ones.
 TEST(ReverseAll, ChangesIsSureWhereItSaysSo) {
     const Text prose = u"The quick brown fox\r\njumps over the lazy dog.";
@@ -458,7 +471,7 @@ TEST(ReverseAll, ChangesIsSureWhereItSaysSo) {
         {u"\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA", false},  // the same flag twice
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(engine::ReverseTextChanges(c.text), c.sure) << Show(c.text);
+        EXPECT_EQ(engine::ReverseWouldChange(c.text), c.sure) << Show(c.text);
         if (c.sure) {
             EXPECT_NE(engine::ReverseText(c.text), c.text) << Show(c.text);
         }
@@ -497,7 +510,7 @@ Text ClusterText(engine::DefaultRandomSource& random, std::size_t length) {
 // The text's clusters in the other order, each kept as it is.
 Text ClustersTurnedRound(const Text& text) {
     Text turned;
-    const std::vector<std::size_t> bounds = engine::GraphemeBoundaries(text);
+    const std::vector<std::size_t> bounds = unicode::GraphemeBoundaries(text);
     for (std::size_t k = bounds.size() - 1; k > 0; --k) {
         turned.append(text, bounds[k - 1], bounds[k] - bounds[k - 1]);
     }

@@ -1,6 +1,6 @@
-#include "model/TextModel.h"
+#include "textmodel/TextModel.h"
 
-#include "model/LineIndex.h"
+#include "textmodel/LineIndex.h"
 
 #include "engine/Engine.h"
 
@@ -697,7 +697,7 @@ TEST(Involution, SharedBufferMakesRoomFirst) {
         keptDuring = watched->HistoryUnits();
         engine::ReverseTextInto(text, out);
     };
-    EXPECT_TRUE(model.ApplyInvolution(reverse, &engine::ReverseTextChanges).whole);
+    EXPECT_TRUE(model.ApplyInvolution(reverse, &engine::ReverseWouldChange).whole);
     EXPECT_EQ(keptDuring, 0u);
     EXPECT_EQ(model.HistorySteps(), 1u);
     EXPECT_EQ(model.Text().substr(0, 2), u"cb");

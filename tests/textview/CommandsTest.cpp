@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "edit/Boundaries.h"
-#include "edit/Commands.h"
-#include "model/Selection.h"
-#include "model/TextModel.h"
+#include "textview/edit/Boundaries.h"
+#include "textview/edit/Commands.h"
+#include "textmodel/Selection.h"
+#include "textmodel/TextModel.h"
 
 #include "MarkedRows.h"
+#include "textmodel/ClusterSlices.h"
 
 namespace {
 
@@ -257,10 +258,10 @@ TEST(Commands, FaultB_WordsLongerThanAnyWindow) {
 }
 
 // A cluster of any length is moved over in pieces once it has run on for
-// kPieceUnits units, cut where its line's offsets are multiples of that; one
+// kSliceUnits units, cut where its line's offsets are multiples of that; one
 // of ordinary length (up to 30 marks) is never cut.
 TEST(Commands, OverlongClustersInPieces) {
-    static_assert(textedit::kPieceUnits == 32);
+    static_assert(textedit::kSliceUnits == 32);
     const Units acute = Repeated(0x0301, 1);
     const Units marks30 = Repeated(0x0301, 30);
     const Units marks31 = Repeated(0x0301, 31);

@@ -15,7 +15,7 @@
 #include <optional>
 #include <random>
 
-#include "TextView.h"
+#include "textview/view/TextView.h"
 
 using namespace Qt::StringLiterals;
 

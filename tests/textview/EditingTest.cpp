@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "MarkedRows.h"
-#include "TextMimeData.h"
-#include "TextView.h"
+#include "textview/view/TextMimeData.h"
+#include "textview/view/TextView.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "KeyInput.h"
-#include "TextView.h"
-#include "edit/Commands.h"
+#include "textview/view/KeyInput.h"
+#include "textview/view/TextView.h"
+#include "textview/edit/Commands.h"
 
 using namespace Qt::StringLiterals;
 using textedit::Command;

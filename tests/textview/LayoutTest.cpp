@@ -16,12 +16,12 @@
 #include <random>
 #include <set>
 
-#include "TextView.h"
-#include "edit/Boundaries.h"
-#include "layout/HeightMap.h"
-#include "layout/ParagraphLayouts.h"
-#include "layout/TextLayoutSetup.h"
-#include "model/TextModel.h"
+#include "textview/view/TextView.h"
+#include "textview/edit/Boundaries.h"
+#include "textview/layout/HeightMap.h"
+#include "textview/layout/ParagraphLayouts.h"
+#include "textview/layout/TextLayoutSetup.h"
+#include "textmodel/TextModel.h"
 
 using namespace Qt::StringLiterals;
 

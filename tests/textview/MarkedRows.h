@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "edit/Commands.h"
+#include "textview/edit/Commands.h"
 
 namespace marked {
 

@@ -8,10 +8,10 @@
 #include <random>
 #include <set>
 
-#include "TextView.h"
-#include "layout/ParagraphLayouts.h"
-#include "layout/TextLayoutSetup.h"
-#include "model/TextModel.h"
+#include "textview/view/TextView.h"
+#include "textview/layout/ParagraphLayouts.h"
+#include "textview/layout/TextLayoutSetup.h"
+#include "textmodel/TextModel.h"
 
 using namespace Qt::StringLiterals;
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <memory>
 
-#include "layout/ParagraphLayouts.h"
-#include "layout/Viewport.h"
-#include "model/TextModel.h"
+#include "textview/layout/ParagraphLayouts.h"
+#include "textview/layout/Viewport.h"
+#include "textmodel/TextModel.h"
 
 using namespace Qt::StringLiterals;
 

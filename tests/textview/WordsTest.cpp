@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "TextView.h"
-#include "edit/Boundaries.h"
+#include "textview/view/TextView.h"
+#include "textview/edit/Boundaries.h"
 
 using namespace Qt::StringLiterals;
 
