@@ -25,7 +25,6 @@ double SwitchStepFor(float maxSameCase) {
     return 1.0 / static_cast<double>(maxSameCase);
 }
 
-
 // What one run of the random mode derives from its options before the walk.
 struct RandomSetup {
     explicit RandomSetup(const CaseChangeOptions& options)
@@ -286,7 +285,6 @@ private:
     std::uint64_t lowerProductBelow_ = 0;
     bool applies_ = false;
 };
-
 
 }  // namespace
 

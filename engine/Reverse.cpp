@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "engine/Engine.h"
-#include "unicode/GraphemeProperty.h"
 #include "unicode/Grapheme.h"
+#include "unicode/GraphemeProperty.h"
 
 // Groups are cut only where no context could join them, so that reversing
 // twice gives back every text. See docs/reverse.md for the rules.

@@ -16,8 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "ui/widgets/DockLayout.h"
 #include "textview/view/KeyInput.h"
+#include "ui/widgets/DockLayout.h"
+
+using textview::KeySequencesFor;
+using textview::TextView;
 
 namespace {
 

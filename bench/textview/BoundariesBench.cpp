@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "textview/edit/Boundaries.h"
 #include "textmodel/TextModel.h"
+#include "textview/edit/Boundaries.h"
 
 namespace {
 

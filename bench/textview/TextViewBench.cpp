@@ -33,6 +33,8 @@
 #include <valgrind/callgrind.h>
 #endif
 
+using textview::TextView;
+
 namespace {
 
 // Prose the same on every run: `units` UTF-16 units in `lines` lines joined

@@ -67,14 +67,21 @@
 #include <string_view>
 #include <vector>
 
-#include "common/EveryOption.h"
 #include "HostileTexts.h"
 #include "Monkey.h"
-#include "ui/entry/ProcessHeap.h"
-#include "textview/view/TextView.h"
-#include "ui/Unit1.h"
+#include "common/EveryOption.h"
 #include "engine/Engine.h"
 #include "textview/layout/TextLayoutSetup.h"
+#include "textview/view/TextView.h"
+#include "ui/Unit1.h"
+#include "ui/entry/ProcessHeap.h"
+
+using textlayout::IsEmojiStandIn;
+using textlayout::LayOutInEmojiFace;
+using textlayout::LayoutStyle;
+using textlayout::LayoutText;
+using textlayout::StoodInFor;
+using textview::TextView;
 
 namespace {
 
@@ -841,7 +848,7 @@ private:
 #endif
     }
 
-    // Laid out and painted, which is when the user sees the new text.
+    // LaidOutLine out and painted, which is when the user sees the new text.
     // The event loop paints what a step asked to have painted; a box that
     // got no paint from it is painted here, so that every step ends on a
     // drawn screen, drawn once.

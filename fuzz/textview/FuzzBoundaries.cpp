@@ -5,14 +5,14 @@
 // from either end visits the same stops and reaches the other end. The
 // caret stops inside a grapheme cluster only where an overlong one is cut
 // into pieces, never inside one of ordinary length.
+#include "textmodel/ClusterSlices.h"
+#include "textmodel/TextModel.h"
 #include "textview/edit/Boundaries.h"
 #include "unicode/Grapheme.h"
-#include "textmodel/TextModel.h"
-#include "textmodel/ClusterSlices.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <vector>

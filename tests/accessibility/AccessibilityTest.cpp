@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "ui/widgets/FloatSlider.h"
-#include "ui/widgets/ImageBox.h"
-#include "ui/Unit1.h"
 #include "WindowFixture.h"
 #include "engine/Engine.h"
+#include "ui/Unit1.h"
+#include "ui/widgets/FloatSlider.h"
+#include "ui/widgets/ImageBox.h"
 
 using namespace Qt::StringLiterals;
 

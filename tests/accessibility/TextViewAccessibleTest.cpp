@@ -13,6 +13,8 @@
 
 #include "textview/view/TextView.h"
 
+using textview::TextView;
+
 using namespace Qt::StringLiterals;
 
 namespace {

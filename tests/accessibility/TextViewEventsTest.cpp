@@ -9,6 +9,8 @@
 
 #include "textview/view/TextView.h"
 
+using textview::TextView;
+
 using namespace Qt::StringLiterals;
 
 // While assistive technology listens, the view tells it of every change to

@@ -5,6 +5,8 @@
 
 #include "textview/view/TextView.h"
 
+using textview::TextView;
+
 // A window holding one text view and nothing else, for a screen reader's
 // client to drive through the platform's accessibility bridge.
 int main(int argc, char** argv) {

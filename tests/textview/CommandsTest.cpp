@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "textview/edit/Boundaries.h"
-#include "textview/edit/Commands.h"
 #include "textmodel/Selection.h"
 #include "textmodel/TextModel.h"
+#include "textview/edit/Boundaries.h"
+#include "textview/edit/Commands.h"
 
 #include "MarkedRows.h"
 #include "textmodel/ClusterSlices.h"

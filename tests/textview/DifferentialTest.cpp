@@ -17,6 +17,8 @@
 
 #include "textview/view/TextView.h"
 
+using textview::TextView;
+
 using namespace Qt::StringLiterals;
 
 // The text box beside a stock QPlainTextEdit of the same font and size: the
@@ -133,7 +135,7 @@ public:
     [[nodiscard]] QList<int> stockLineStarts() const {
         QList<int> starts;
         for (QTextBlock block = stock->document()->begin(); block.isValid(); block = block.next()) {
-            // Laid out on demand, as a move through the block would.
+            // LaidOutLine out on demand, as a move through the block would.
             stock->document()->documentLayout()->blockBoundingRect(block);
             const QTextLayout* layout = block.layout();
             for (int i = 0; i < layout->lineCount(); ++i) {

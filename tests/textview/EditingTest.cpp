@@ -15,6 +15,9 @@
 #include "textview/view/TextMimeData.h"
 #include "textview/view/TextView.h"
 
+using textview::TextMimeData;
+using textview::TextView;
+
 using namespace Qt::StringLiterals;
 
 namespace {

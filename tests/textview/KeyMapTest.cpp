@@ -6,9 +6,13 @@
 
 #include <optional>
 
+#include "textview/edit/Commands.h"
 #include "textview/view/KeyInput.h"
 #include "textview/view/TextView.h"
-#include "textview/edit/Commands.h"
+
+using textview::KeyInput;
+using textview::ReadKey;
+using textview::TextView;
 
 using namespace Qt::StringLiterals;
 using textedit::Command;

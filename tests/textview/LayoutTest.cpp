@@ -16,12 +16,20 @@
 #include <random>
 #include <set>
 
-#include "textview/view/TextView.h"
+#include "textmodel/TextModel.h"
 #include "textview/edit/Boundaries.h"
 #include "textview/layout/HeightMap.h"
 #include "textview/layout/ParagraphLayouts.h"
 #include "textview/layout/TextLayoutSetup.h"
-#include "textmodel/TextModel.h"
+#include "textview/view/TextView.h"
+
+using textlayout::HeightMap;
+using textlayout::IsEmojiStandIn;
+using textlayout::LayOutInEmojiFace;
+using textlayout::LayoutStyle;
+using textlayout::LayoutText;
+using textlayout::ParagraphLayouts;
+using textview::TextView;
 
 using namespace Qt::StringLiterals;
 
@@ -114,11 +122,11 @@ std::set<std::size_t> WholeLayoutStarts(const QString& paragraph, qreal width,
     return starts;
 }
 
-struct Laid {
+struct LaidParagraph {
     textmodel::TextModel model;
     std::unique_ptr<ParagraphLayouts> layouts;
 
-    Laid(const QString& text, qreal width) {
+    LaidParagraph(const QString& text, qreal width) {
         model.ReplaceAll(ToUnits(text));
         layouts = std::make_unique<ParagraphLayouts>(model);
         layouts->setCharacterStart([](const textmodel::TextModel& text, std::size_t pos) {
@@ -249,7 +257,7 @@ void LayoutTest::wrapMatchesOneLayout_data() {
 void LayoutTest::wrapMatchesOneLayout() {
     QFETCH(QString, paragraph);
     QFETCH(qreal, width);
-    Laid laid(paragraph, width);
+    LaidParagraph laid(paragraph, width);
     const auto exact = WholeLayoutStarts(paragraph, width, laid.layouts->direction(0));
     std::vector<std::size_t> starts;
     ParagraphLayouts::Line line = laid.layouts->lineAt(0, 0);
@@ -283,7 +291,7 @@ void LayoutTest::farJumpComesBackInStep_data() {
 void LayoutTest::farJumpComesBackInStep() {
     QFETCH(QString, paragraph);
     const qreal width = 500;
-    Laid laid(paragraph, width);
+    LaidParagraph laid(paragraph, width);
     const auto exact = WholeLayoutStarts(paragraph, width, laid.layouts->direction(0));
     const std::int64_t middle = laid.layouts->heights().height(0) / 2;
     const ParagraphLayouts::Line jump = laid.layouts->lineNumbered(0, middle);
@@ -335,7 +343,7 @@ void LayoutTest::farJumpLaysOutAboutAScreen() {
     QFETCH(QString, paragraph);
     QFETCH(bool, linesBefore);
     constexpr int kScreen = 30;
-    Laid laid(paragraph, 500);
+    LaidParagraph laid(paragraph, 500);
     laid.layouts->setScreenLines(kScreen);
     // The first far places teach the layouts how dense the text is and
     // whether its lines come into step.
@@ -366,7 +374,7 @@ void LayoutTest::farJumpPairsFlags() {
     QString flags;
     while (flags.size() < 300000) flags += u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA"_s;
     flags.prepend(u'x');
-    Laid laid(flags, 500);
+    LaidParagraph laid(flags, 500);
     for (const double share : {0.3, 0.5, 0.77}) {
         const auto height = laid.layouts->heights().height(0);
         const ParagraphLayouts::Line jump =
@@ -613,7 +621,7 @@ void LayoutTest::editsKeepExactBreaks() {
     QFETCH(bool, laidOutFromStart);
     const qreal width = 420;
     const QString paragraph = Prose(60000, 21, {kLatin});
-    Laid laid(paragraph, width);
+    LaidParagraph laid(paragraph, width);
     const auto offset = static_cast<std::size_t>(paragraph.size() * where / 1000);
     if (laidOutFromStart) {
         laid.walk(0, 3000);
@@ -663,7 +671,7 @@ void LayoutTest::linesAddedOrJoined() {
     QFETCH(QString, inserted);
     const qreal width = 450;
     const QString text = Prose(40000, 61, {kLatin}) + u"\r\n"_s + Prose(40000, 62, {kLatin});
-    Laid laid(text, width);
+    LaidParagraph laid(text, width);
     auto offset = static_cast<std::size_t>(text.size() * where / 1000);
     if (where == 500) offset = 40000;  // just before the break
     const std::size_t para = laid.model.LineOf(offset);
@@ -697,7 +705,7 @@ void LayoutTest::caseChangeLaysOutAnew() {
     QString text;
     for (int i = 0; i < 30; ++i) text += Prose(150 + 40 * i, 70 + i, {kLatin}) + u"\r\n"_s;
     text += Prose(20000, 99, {kLatin});
-    Laid laid(text, width);
+    LaidParagraph laid(text, width);
     const std::size_t paras = laid.model.LineCount();
     for (std::size_t p = 0; p < paras; ++p) laid.layouts->lineAt(p, 0);
     QVERIFY(laid.layouts->heights().exact(paras / 2));
@@ -729,7 +737,7 @@ void LayoutTest::caseChangeLaysOutAnew() {
 // few chunks, not the paragraph.
 void LayoutTest::typingInALongParagraphLaysOutLittle() {
     const QString paragraph = Prose(1000000, 31, {kLatin});
-    Laid laid(paragraph, 600);
+    LaidParagraph laid(paragraph, 600);
     const std::size_t middle = 500000;
     laid.walk(middle, 40);
     for (int key = 0; key < 5; ++key) {
@@ -751,7 +759,7 @@ void LayoutTest::linesAreNumberedWithoutGaps() {
         paragraphs << Prose(static_cast<std::size_t>(i * 37 % 400), 40 + i, {kLatin});
     paragraphs << Prose(50000, 99, {kLatin});
     paragraphs << u""_s << u"end"_s;
-    Laid laid(paragraphs.join(u"\r\n"_s), 350);
+    LaidParagraph laid(paragraphs.join(u"\r\n"_s), 350);
     ParagraphLayouts::Line line = laid.layouts->lineAt(0, 0);
     std::int64_t expected = 0;
     std::size_t para = 0;

@@ -8,10 +8,15 @@
 #include <random>
 #include <set>
 
-#include "textview/view/TextView.h"
+#include "textmodel/TextModel.h"
 #include "textview/layout/ParagraphLayouts.h"
 #include "textview/layout/TextLayoutSetup.h"
-#include "textmodel/TextModel.h"
+#include "textview/view/TextView.h"
+
+using textlayout::LayoutStyle;
+using textlayout::LayoutText;
+using textlayout::ParagraphLayouts;
+using textview::TextView;
 
 using namespace Qt::StringLiterals;
 

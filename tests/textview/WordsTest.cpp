@@ -11,8 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "textview/view/TextView.h"
 #include "textview/edit/Boundaries.h"
+#include "textview/view/TextView.h"
+
+using textview::TextView;
 
 using namespace Qt::StringLiterals;
 

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "textview/view/TextView.h"
-#include "ui/Unit1.h"
 #include "WindowFixture.h"
 #include "engine/Engine.h"
+#include "textview/view/TextView.h"
+#include "ui/Unit1.h"
+
+using textview::TextView;
 
 using namespace Qt::StringLiterals;
 

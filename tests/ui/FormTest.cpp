@@ -19,12 +19,14 @@
 #include <memory>
 #include <vector>
 
-#include "ui/widgets/DoubleClickRadioButton.h"
-#include "ui/widgets/FloatSlider.h"
-#include "textview/view/TextView.h"
-#include "ui/Unit1.h"
 #include "WindowFixture.h"
 #include "engine/Engine.h"
+#include "textview/view/TextView.h"
+#include "ui/Unit1.h"
+#include "ui/widgets/DoubleClickRadioButton.h"
+#include "ui/widgets/FloatSlider.h"
+
+using textview::TextView;
 
 using namespace Qt::StringLiterals;
 

@@ -8,11 +8,13 @@
 
 #include <memory>
 
-#include "ui/widgets/FloatSlider.h"
-#include "textview/view/TextView.h"
-#include "ui/Unit1.h"
 #include "WindowFixture.h"
 #include "engine/Engine.h"
+#include "textview/view/TextView.h"
+#include "ui/Unit1.h"
+#include "ui/widgets/FloatSlider.h"
+
+using textview::TextView;
 
 using namespace Qt::StringLiterals;
 

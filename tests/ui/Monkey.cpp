@@ -13,11 +13,13 @@
 #include <iterator>
 #include <random>
 
-#include "ui/widgets/FloatSlider.h"
 #include "HostileTexts.h"
+#include "engine/Engine.h"
 #include "textview/view/TextView.h"
 #include "ui/Unit1.h"
-#include "engine/Engine.h"
+#include "ui/widgets/FloatSlider.h"
+
+using textview::TextView;
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "textview/view/TextView.h"
 #include "common/LineRules.h"
+#include "textview/view/TextView.h"
+
+using textview::TextView;
 
 using namespace Qt::StringLiterals;
 

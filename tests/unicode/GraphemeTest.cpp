@@ -1,8 +1,8 @@
 // Grapheme clusters against the Unicode Consortium's own test file, every
 // line of it, through each of the ways the library finds them.
-#include "unicode/Grapheme.h"
 #include "unicode/Emoji.h"
 #include "unicode/Flags.h"
+#include "unicode/Grapheme.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@ namespace {
 
 using break_test_file::BreakCase;
 using break_test_file::ReadCases;
-
 
 TEST(GraphemeConformance, EveryLineOfTheUnicodeTestFile) {
     const std::vector<BreakCase> cases = ReadCases(ZUDEZAREVOD_GRAPHEME_BREAK_TEST);

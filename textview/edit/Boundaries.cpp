@@ -4,10 +4,10 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 
-#include "unicode/Grapheme.h"
+#include "textmodel/ClusterSlices.h"
 #include "textmodel/WhiteSpace.h"
 #include "unicode/Flags.h"
-#include "textmodel/ClusterSlices.h"
+#include "unicode/Grapheme.h"
 
 #include <algorithm>
 #include <array>

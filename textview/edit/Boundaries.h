@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "unicode/Grapheme.h"
-#include "textmodel/TextModel.h"
 #include "textmodel/ClusterSlices.h"
+#include "textmodel/TextModel.h"
+#include "unicode/Grapheme.h"
 
 // Where the caret may stop and what a character, a word or a sentence of the
 // text box spans. Each answer costs what reaching the nearest boundary costs:

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <numeric>
 
+namespace textlayout {
+
 namespace {
 
 // Blocks are split above kMaxBlock and merged below kMinBlock, so a scan of
@@ -297,3 +299,5 @@ void HeightMap::mergeIfSmall(std::size_t index) {
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(into) + 1);
     splitIfLarge(into);
 }
+
+}  // namespace textlayout

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+namespace textlayout {
+
 // The height of every paragraph in lines, with the sum of the heights before
 // any paragraph and the paragraph at any height, each in O(log n) plus a
 // short scan: the view asks these on every scroll and keystroke, with a
@@ -69,3 +71,5 @@ private:
     std::size_t size_ = 0;
     std::int64_t total_ = 0;
 };
+
+}  // namespace textlayout

@@ -3,14 +3,16 @@
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 
-#include "unicode/Grapheme.h"
-#include "unicode/Flags.h"
 #include "textmodel/ClusterSlices.h"
+#include "unicode/Flags.h"
+#include "unicode/Grapheme.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
+
+namespace textlayout {
 
 namespace {
 
@@ -424,7 +426,7 @@ std::optional<ParagraphLayouts::Line> ParagraphLayouts::previous(const Line& lin
     return lineAt(current.para - 1, paraLength(current.para - 1), Toward::Start);
 }
 
-ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
+ParagraphLayouts::LaidOutLine ParagraphLayouts::laidOut(const Line& line) {
     maybeTrim();
     const std::size_t length = paraLength(line.para);
     auto found = find(ensure(line.para), line.start, length);
@@ -477,7 +479,7 @@ ParagraphLayouts::Laid ParagraphLayouts::laid(const Line& line) {
         c = &p.chunks[found->first];
     }
     c->used = frame_;
-    Laid laid;
+    LaidOutLine laid;
     laid.layout = c->layout;
     laid.index = c->layoutFirst + static_cast<int>(found->second);
     laid.layoutStart = c->layoutStart;
@@ -1099,7 +1101,7 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
         bool whole = before <= kWhole || length <= kWhole;
         if (!whole && offset < kDirectionScan) whole = scanDirection(first) != p.direction;
         if (whole) {
-            // Laid out again when next shown; until then its old height is
+            // LaidOutLine out again when next shown; until then its old height is
             // the best guess.
             paras_.erase(it);
             heights_.set(first, heights_.height(first), false);
@@ -1234,7 +1236,7 @@ void ParagraphLayouts::trim() {
         Para& p = paras_.at(use.para);
         const std::size_t length = paraLength(use.para);
         if (length <= kWhole && !estimatesOutdated_) {
-            // Laid out whole: its height is known, and laying it out again
+            // LaidOutLine out whole: its height is known, and laying it out again
             // gives the same lines.
             forgotten.push_back(use.para);
         } else {
@@ -1245,3 +1247,5 @@ void ParagraphLayouts::trim() {
     }
     for (const std::size_t para : forgotten) paras_.erase(para);
 }
+
+}  // namespace textlayout

@@ -11,9 +11,11 @@
 #include <optional>
 #include <vector>
 
+#include "textmodel/TextModel.h"
 #include "textview/layout/HeightMap.h"
 #include "textview/layout/TextLayoutSetup.h"
-#include "textmodel/TextModel.h"
+
+namespace textlayout {
 
 // What the text view has laid out, and every paragraph's height in visual
 // lines: exact where laid out, estimated elsewhere, so a million units cost
@@ -41,7 +43,7 @@ public:
     // A line as laid out: the layout holding it, its index there, and where
     // the layout's text starts in the paragraph (before the paragraph's
     // start when the text before the line has changed since).
-    struct Laid {
+    struct LaidOutLine {
         std::shared_ptr<const QTextLayout> layout;
         int index = 0;
         std::int64_t layoutStart = 0;
@@ -102,7 +104,7 @@ public:
     Line lineNumbered(std::size_t para, std::int64_t number);
     std::optional<Line> next(const Line& line);
     std::optional<Line> previous(const Line& line);
-    Laid laid(const Line& line);
+    LaidOutLine laidOut(const Line& line);
 
     // A line laid out again, alone, with an input method's preedit text put
     // in at `at` (an offset in the line) in the preedit's formats; set up as
@@ -220,3 +222,5 @@ private:
     std::uint64_t unitsLaidOut_ = 0;
     bool estimatesOutdated_ = false;
 };
+
+}  // namespace textlayout

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "unicode/Grapheme.h"
+#include "textmodel/ClusterSlices.h"
 #include "unicode/Emoji.h"
 #include "unicode/Flags.h"
-#include "textmodel/ClusterSlices.h"
+#include "unicode/Grapheme.h"
+
+namespace textlayout {
 
 namespace {
 
@@ -334,3 +336,5 @@ void LayOutInEmojiFace(QTextLayout& layout) {
     layout.createLine();
     layout.endLayout();
 }
+
+}  // namespace textlayout

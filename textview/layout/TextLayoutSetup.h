@@ -8,6 +8,8 @@
 #include <functional>
 #include <string_view>
 
+namespace textlayout {
+
 // How the text box lays out its text. Every QTextLayout the view makes is set
 // up here, so that the layouts it keeps, the input method's line and the
 // tests all wrap, tab and place lines alike.
@@ -72,3 +74,5 @@ void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirecti
 // in one line, as the desktop's emoji face draws it: what a stand-in stands
 // for.
 void LayOutInEmojiFace(QTextLayout& layout);
+
+}  // namespace textlayout

@@ -5,6 +5,8 @@
 
 #include "textview/edit/KeyMap.h"
 
+namespace textview {
+
 namespace {
 
 using textedit::StandardKey;
@@ -123,3 +125,5 @@ QList<QKeySequence> KeySequencesFor(textedit::Command command) {
     }
     return sequences;
 }
+
+}  // namespace textview

@@ -9,6 +9,8 @@
 
 class QKeyEvent;
 
+namespace textview {
+
 // A key as the text box takes it: the command of the key map's first row
 // the key matches; or typing, for a key that types its text (printable, a
 // format character such as ZWJ, a private-use character or a surrogate
@@ -24,3 +26,5 @@ struct KeyInput {
 // Every chord the key map gives `command`, a standard key as this desktop
 // has it: for shortcuts that reach the text box from elsewhere in a window.
 [[nodiscard]] QList<QKeySequence> KeySequencesFor(textedit::Command command);
+
+}  // namespace textview

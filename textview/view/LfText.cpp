@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace textview {
+
 // Other programs here expect LF alone (Qt on Windows turns LF back into
 // CR LF on the clipboard by itself).
 QString WithLfLineBreaks(std::u16string_view text) {
@@ -59,3 +61,5 @@ std::size_t FromLfOffset(const textmodel::TextModel& text, std::size_t offset) {
     }
     return text.LineStart(lo) + (offset - (text.LineStart(lo) - lo));
 }
+
+}  // namespace textview

@@ -7,6 +7,8 @@
 
 #include "textmodel/TextModel.h"
 
+namespace textview {
+
 // The text as other programs and assistive technology take it: each line
 // break one LF, where the text box holds CR LF. Offsets in this form are
 // mapped to the model's units through its line index, so a mapping costs a
@@ -22,3 +24,5 @@
 [[nodiscard]] std::size_t LfLength(const textmodel::TextModel& text);
 [[nodiscard]] std::size_t ToLfOffset(const textmodel::TextModel& text, std::size_t unit);
 [[nodiscard]] std::size_t FromLfOffset(const textmodel::TextModel& text, std::size_t offset);
+
+}  // namespace textview

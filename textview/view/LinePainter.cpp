@@ -8,15 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "unicode/Grapheme.h"
+#include "textview/layout/TextGeometry.h"
 #include "textview/layout/TextLayoutSetup.h"
-#include "textview/layout/Viewport.h"
 #include "unicode/Emoji.h"
+#include "unicode/Grapheme.h"
+
+namespace textview {
 
 namespace {
 
-using Line = ParagraphLayouts::Line;
-constexpr int kMargin = Viewport::kMargin;
+using Line = textlayout::ParagraphLayouts::Line;
+constexpr int kMargin = textlayout::TextGeometry::kMargin;
 
 // The colours a line is drawn in, as one number that changes when any of
 // them does (the window going inactive may change them).
@@ -34,8 +36,9 @@ QRgb Colours(const QPalette& palette, bool selected) {
 
 LinePainter::LinePainter(const textmodel::TextModel& model) : model_(model) {}
 
-std::pair<int, int> LinePainter::selectedRange(const Line& line, const ParagraphLayouts::Laid& laid,
-                                               textmodel::Selection selection) const {
+std::pair<int, int> LinePainter::selectedRange(
+    const Line& line, const textlayout::ParagraphLayouts::LaidOutLine& laid,
+    textmodel::Selection selection) const {
     if (selection.empty()) return {-1, -1};
     const auto paraStart = static_cast<std::int64_t>(model_.LineStart(line.para));
     const std::int64_t paraEnd =
@@ -69,7 +72,7 @@ QList<QTextLayout::FormatRange> SelectionFormats(const QTextLayout& layout, int 
     QList<QTextLayout::FormatRange> formats;
     int at = from;
     for (const QTextLayout::FormatRange& range : layout.formats()) {
-        if (!IsEmojiStandIn(range.format)) continue;
+        if (!textlayout::IsEmojiStandIn(range.format)) continue;
         const int start = std::max(at, range.start);
         const int end = std::min(to, range.start + range.length);
         if (start >= end) continue;
@@ -106,7 +109,7 @@ const LinePainter::Picture& LinePainter::picture(std::u16string_view cluster) {
     if (found != pictures_.end()) return found->second;
     QTextLayout layout(QString::fromUtf16(cluster.data(), static_cast<qsizetype>(cluster.size())),
                        picturesFont_);
-    LayOutInEmojiFace(layout);
+    textlayout::LayOutInEmojiFace(layout);
     const QTextLine line = layout.lineAt(0);
     // A glyph may reach past its advance.
     const qreal pad = std::ceil(line.height() / 4);
@@ -125,8 +128,8 @@ const LinePainter::Picture& LinePainter::picture(std::u16string_view cluster) {
     return pictures_.emplace(std::u16string(cluster), std::move(made)).first->second;
 }
 
-void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
-                            qreal ratio) {
+void LinePainter::drawEmoji(QPainter& painter, QPointF origin,
+                            const textlayout::ParagraphLayouts::LaidOutLine& laid, qreal ratio) {
     const QTextLayout& layout = *laid.layout;
     const QList<QTextLayout::FormatRange> formats = layout.formats();
     const QTextLine line = laid.line();
@@ -144,18 +147,18 @@ void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLa
         if (range.start + range.length <= lineStart) continue;
         // The stand-ins come in the order of the text.
         if (range.start >= lineEnd) {
-            if (IsEmojiStandIn(range.format)) break;
+            if (textlayout::IsEmojiStandIn(range.format)) break;
             continue;
         }
-        if (!IsEmojiStandIn(range.format)) continue;
+        if (!textlayout::IsEmojiStandIn(range.format)) continue;
         if (!picturesSet) {
             usePictures(layout.font(), ratio);
             picturesSet = true;
         }
-        const QString stoodFor = StoodInFor(range.format);
+        const QString stoodFor = textlayout::StoodInFor(range.format);
         const std::u16string_view units(reinterpret_cast<const char16_t*>(stoodFor.utf16()),
                                         static_cast<std::size_t>(stoodFor.size()));
-        const bool sideBySide = StandsInLeftToRight(range.format);
+        const bool sideBySide = textlayout::StandsInLeftToRight(range.format);
         run.clear();
         // Side by side, one edge is asked of Qt, which finds it by walking
         // the line.
@@ -200,7 +203,8 @@ void LinePainter::drawEmoji(QPainter& painter, QPointF origin, const ParagraphLa
 }
 
 void LinePainter::draw(const Target& target, int top, const Line& line,
-                       const ParagraphLayouts::Laid& laid, textmodel::Selection selection) {
+                       const textlayout::ParagraphLayouts::LaidOutLine& laid,
+                       textmodel::Selection selection) {
     const QPalette& palette = *target.palette;
     const auto [from, to] = selectedRange(line, laid, selection);
     const QList<QTextLayout::FormatRange> formats =
@@ -293,3 +297,5 @@ void LinePainter::forget() {
     images_.clear();
     imageBytes_ = 0;
 }
+
+}  // namespace textview

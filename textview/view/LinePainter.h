@@ -15,11 +15,13 @@
 #include <unordered_map>
 #include <utility>
 
-#include "textview/layout/ParagraphLayouts.h"
 #include "textmodel/Selection.h"
 #include "textmodel/TextModel.h"
+#include "textview/layout/ParagraphLayouts.h"
 
 class QPainter;
+
+namespace textview {
 
 // Draws the visual lines of the text, with the selection, and keeps lines
 // as drawn while their layout lives: a repaint after a key or a scroll draws
@@ -42,8 +44,9 @@ public:
     // else straight from its layout, the first time it is drawn so (a screen
     // scrolled to once need not pay for images), and into an image the
     // second.
-    void draw(const Target& target, int top, const ParagraphLayouts::Line& line,
-              const ParagraphLayouts::Laid& laid, textmodel::Selection selection);
+    void draw(const Target& target, int top, const textlayout::ParagraphLayouts::Line& line,
+              const textlayout::ParagraphLayouts::LaidOutLine& laid,
+              textmodel::Selection selection);
 
     // A repaint starts; after it, a few screens of lines are kept, those
     // not drawn for longest going first.
@@ -62,8 +65,8 @@ private:
 
     // The part of the layout the selection covers, the paragraph's break
     // counted past its end; none where it covers nothing of it.
-    std::pair<int, int> selectedRange(const ParagraphLayouts::Line& line,
-                                      const ParagraphLayouts::Laid& laid,
+    std::pair<int, int> selectedRange(const textlayout::ParagraphLayouts::Line& line,
+                                      const textlayout::ParagraphLayouts::LaidOutLine& laid,
                                       textmodel::Selection selection) const;
 
     // A cluster shown as emoji as the emoji face draws it, and where its
@@ -76,8 +79,8 @@ private:
     // The pictures kept are of one font at one pixel ratio.
     void usePictures(const QFont& font, qreal ratio);
     const Picture& picture(std::u16string_view cluster);
-    void drawEmoji(QPainter& painter, QPointF origin, const ParagraphLayouts::Laid& laid,
-                   qreal ratio);
+    void drawEmoji(QPainter& painter, QPointF origin,
+                   const textlayout::ParagraphLayouts::LaidOutLine& laid, qreal ratio);
 
     const textmodel::TextModel& model_;
     std::map<std::pair<const QTextLayout*, int>, LineImage> images_;
@@ -93,3 +96,5 @@ private:
     QFont picturesFont_;
     qreal picturesRatio_ = 0;
 };
+
+}  // namespace textview

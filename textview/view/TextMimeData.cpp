@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace textview {
+
 namespace {
 
 const QString& PlainText() {
@@ -38,3 +40,5 @@ QVariant TextMimeData::retrieveData(const QString& mimeType, QMetaType type) con
     }
     return string_;
 }
+
+}  // namespace textview

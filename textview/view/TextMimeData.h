@@ -8,6 +8,8 @@
 
 #include "textmodel/TextModel.h"
 
+namespace textview {
+
 // Clipboard and drag data for a stretch of the text box's text. It holds the
 // units it was given (a snapshot of a big text costs nothing to take) and
 // makes the QString only when someone asks for the text, once, with its
@@ -38,3 +40,5 @@ private:
     mutable QString string_;
     mutable bool made_ = false;
 };
+
+}  // namespace textview

@@ -30,16 +30,18 @@
 #include <utility>
 #include <vector>
 
+#include "textview/edit/Boundaries.h"
+#include "textview/edit/Commands.h"
+#include "textview/layout/ParagraphLayouts.h"
+#include "textview/layout/TextGeometry.h"
+#include "textview/layout/ToInt.h"
 #include "textview/view/KeyInput.h"
 #include "textview/view/LfText.h"
 #include "textview/view/LinePainter.h"
 #include "textview/view/TextMimeData.h"
 #include "textview/view/TextViewAccessible.h"
-#include "textview/edit/Boundaries.h"
-#include "textview/edit/Commands.h"
-#include "textview/layout/ParagraphLayouts.h"
-#include "textview/layout/ToInt.h"
-#include "textview/layout/Viewport.h"
+
+namespace textview {
 
 namespace {
 
@@ -48,10 +50,10 @@ using textedit::Transaction;
 using textmodel::Change;
 using textmodel::EditKind;
 using textmodel::Selection;
-using Line = ParagraphLayouts::Line;
+using Line = textlayout::ParagraphLayouts::Line;
 
-constexpr int kMargin = Viewport::kMargin;
-constexpr int kCaretWidth = Viewport::kCaretWidth;
+constexpr int kMargin = textlayout::TextGeometry::kMargin;
+constexpr int kCaretWidth = textlayout::TextGeometry::kCaretWidth;
 // Text given to input methods around the caret: never a whole paragraph,
 // which may be millions of units long.
 constexpr std::size_t kInputWindow = 512;
@@ -106,28 +108,29 @@ private:
 // The lines as the view lays them out, for the commands that move by them.
 class ShownLines final : public textedit::VisualLines {
 public:
-    ShownLines(const textmodel::TextModel& model, ParagraphLayouts& layouts, Viewport& viewport)
-        : model_(model), layouts_(layouts), viewport_(viewport) {}
+    ShownLines(const textmodel::TextModel& model, textlayout::ParagraphLayouts& layouts,
+               textlayout::TextGeometry& viewport)
+        : model_(model), layouts_(layouts), geometry_(viewport) {}
 
     std::optional<std::size_t> lineMove(std::size_t from, std::int64_t lines,
                                         std::optional<double>& goal) override {
-        const std::optional<std::size_t> to = viewport_.lineMove(from, lines, goal);
+        const std::optional<std::size_t> to = geometry_.lineMove(from, lines, goal);
         if (!to) return std::nullopt;
         return textedit::CaretStop(model_, *to);
     }
-    std::size_t lineStart(std::size_t pos) override { return viewport_.visualLineStart(pos); }
+    std::size_t lineStart(std::size_t pos) override { return geometry_.visualLineStart(pos); }
     std::size_t lineEnd(std::size_t pos) override {
-        return textedit::CaretStop(model_, viewport_.visualLineEnd(pos));
+        return textedit::CaretStop(model_, geometry_.visualLineEnd(pos));
     }
-    std::int64_t pageLines() override { return viewport_.visibleLines(); }
+    std::int64_t pageLines() override { return geometry_.visibleLines(); }
     bool rightToLeft(std::size_t pos) override {
         return layouts_.direction(model_.LineOf(pos)) == Qt::RightToLeft;
     }
 
 private:
     const textmodel::TextModel& model_;
-    ParagraphLayouts& layouts_;
-    Viewport& viewport_;
+    textlayout::ParagraphLayouts& layouts_;
+    textlayout::TextGeometry& geometry_;
 };
 
 // What the accessibility interface asks of a view, through its public face.
@@ -167,7 +170,7 @@ private:
 };
 
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("TextView")) return nullptr;
+    if (className != QLatin1String(TextView::staticMetaObject.className())) return nullptr;
     auto* view = qobject_cast<TextView*>(object);
     if (view == nullptr) return nullptr;
     return MakeTextViewAccessible(view, std::make_unique<AccessibleView>(view));
@@ -191,9 +194,9 @@ struct TextView::Impl {
     explicit Impl(TextView* view)
         : q(view),
           layouts(model),
-          viewport(model, layouts),
+          textGeometry(model, layouts),
           painter(model),
-          lines(model, layouts, viewport) {
+          lines(model, layouts, textGeometry) {
         layouts.setCharacterStart([](const textmodel::TextModel& text, std::size_t pos) {
             return textedit::ClusterAt(text, pos).start;
         });
@@ -202,8 +205,8 @@ struct TextView::Impl {
 
     TextView* q;
     textmodel::TextModel model;
-    ParagraphLayouts layouts;
-    Viewport viewport;
+    textlayout::ParagraphLayouts layouts;
+    textlayout::TextGeometry textGeometry;
     LinePainter painter;
     ShownLines lines;
 
@@ -264,9 +267,9 @@ struct TextView::Impl {
     }
     [[nodiscard]] textedit::State state() const { return {model, selection, goal}; }
     // The viewport, told the widget's height as it is now.
-    Viewport& vp() {
-        viewport.setHeight(q->viewport()->height());
-        return viewport;
+    textlayout::TextGeometry& geometry() {
+        textGeometry.setHeight(q->viewport()->height());
+        return textGeometry;
     }
 
     [[nodiscard]] QString slice(std::size_t start, std::size_t end) const {
@@ -281,7 +284,7 @@ struct TextView::Impl {
     // --- Scrolling -----------------------------------------------------------
     void scrollBy(std::int64_t dy) {
         if (dy == 0) return;
-        vp().scrollBy(dy);
+        geometry().scrollBy(dy);
         syncScrollBar();
         q->viewport()->update();
     }
@@ -290,8 +293,8 @@ struct TextView::Impl {
     // end on screen, the bar ends where the view is.
     void syncScrollBar(bool endShown = false) {
         const int viewHeight = q->viewport()->height();
-        const std::int64_t total = vp().contentHeight();
-        const std::int64_t y = vp().scrollY();
+        const std::int64_t total = geometry().contentHeight();
+        const std::int64_t y = geometry().scrollY();
         const std::int64_t maximum =
             endShown ? y : std::max({std::int64_t{0}, total - viewHeight, y});
         QScrollBar* bar = q->verticalScrollBar();
@@ -304,7 +307,7 @@ struct TextView::Impl {
     }
 
     void ensureVisible(std::size_t pos) {
-        vp().reveal(pos);
+        geometry().reveal(pos);
         syncScrollBar();
         q->viewport()->update();
     }
@@ -365,7 +368,7 @@ struct TextView::Impl {
     // caller's to place.
     void followChange(const Change& change, const std::optional<QString>& removedText) {
         layouts.applyChange(change);
-        vp().follow(change);
+        geometry().follow(change);
         if (QAccessible::isActive()) {
             if (change.whole) {
                 QAccessibleTextUpdateEvent event(q, 0, removedText.value_or(QString()),
@@ -518,7 +521,7 @@ struct TextView::Impl {
             default:
                 break;
         }
-        vp();
+        geometry();
         const Transaction done = textedit::Run(command, state(), &lines);
         if (textedit::Idle(state(), done)) return;
         apply(done, true);
@@ -527,22 +530,22 @@ struct TextView::Impl {
     // A page up or down scrolls the view by a page too, keeping the caret
     // where it was on the screen when the text allows.
     void pageMove(Command command) {
-        vp();
+        geometry();
         const Transaction done = textedit::Run(command, state(), &lines);
         if (textedit::Idle(state(), done)) return;
         const bool down = command == Command::MovePageDown || command == Command::SelectPageDown;
         const std::size_t notWhole = down ? firstLineNotWhole() : 0;
-        const QRect before = vp().caretRect(selection.position);
-        scrollBy((down ? 1 : -1) * vp().visibleLines() * lineHeight());
+        const QRect before = geometry().caretRect(selection.position);
+        scrollBy((down ? 1 : -1) * geometry().visibleLines() * lineHeight());
         apply(done, false);
-        const QRect after = vp().caretRect(selection.position);
+        const QRect after = geometry().caretRect(selection.position);
         if (before.top() >= 0 && after.top() != before.top() &&
             std::abs(after.top() - before.top()) < q->viewport()->height()) {
-            vp().walk(after.top() - before.top());
+            geometry().walk(after.top() - before.top());
             syncScrollBar();
         }
-        const Line top = vp().topLine();
-        showTopLineWhole(down && vp().absolute(top, top.start) < notWhole);
+        const Line top = geometry().topLine();
+        showTopLineWhole(down && geometry().absolute(top, top.start) < notWhole);
         q->ensureCursorVisible();
     }
 
@@ -550,13 +553,13 @@ struct TextView::Impl {
     // starts; past the text when it shows every line below the top whole.
     std::size_t firstLineNotWhole() {
         const int height = lineHeight();
-        Line line = vp().topLine();
-        for (int y = -vp().topPixel(); y + height <= vp().height(); y += height) {
+        Line line = geometry().topLine();
+        for (int y = -geometry().topPixel(); y + height <= geometry().height(); y += height) {
             const std::optional<Line> next = layouts.next(line);
             if (!next) return model.size() + 1;
             line = *next;
         }
-        return vp().absolute(line, line.start);
+        return geometry().absolute(line, line.start);
     }
 
     // A page starts with a whole line, as QPlainTextEdit's do: the line
@@ -565,14 +568,14 @@ struct TextView::Impl {
     // that would push the caret off the screen. A page that shows the text's
     // end keeps it at the bottom instead.
     void showTopLineWhole(bool seen) {
-        const int pixel = vp().topPixel();
-        if (pixel <= 0 || vp().prepare().endShown) return;
+        const int pixel = geometry().topPixel();
+        if (pixel <= 0 || geometry().prepare().endShown) return;
         const int height = lineHeight();
-        const QRect caret = vp().caretRect(selection.position);
-        const bool fitsDown = caret.top() + height + pixel <= vp().height();
+        const QRect caret = geometry().caretRect(selection.position);
+        const bool fitsDown = caret.top() + height + pixel <= geometry().height();
         const bool fitsUp = caret.top() >= height - pixel;
         const bool up = seen ? fitsUp || !fitsDown : !fitsDown && fitsUp;
-        vp().walk(up ? height - pixel : -pixel);
+        geometry().walk(up ? height - pixel : -pixel);
         syncScrollBar();
         q->viewport()->update();
     }
@@ -591,7 +594,7 @@ struct TextView::Impl {
 
     // The caret's line laid out again with the preedit text in it.
     std::unique_ptr<QTextLayout> preeditLayout(const Line& line) {
-        const int at = static_cast<int>(selection.position - vp().absolute(line, line.start));
+        const int at = static_cast<int>(selection.position - geometry().absolute(line, line.start));
         QList<QTextLayout::FormatRange> formats;
         for (const QInputMethodEvent::Attribute& a : preeditAttributes) {
             if (a.type != QInputMethodEvent::TextFormat) continue;
@@ -606,9 +609,9 @@ struct TextView::Impl {
     void paint(QPaintEvent* event) {
         painter.nextFrame();
         layouts.nextFrame();
-        const Viewport::Screen screen = vp().prepare();
+        const textlayout::TextGeometry::Screen screen = geometry().prepare();
         syncScrollBar(screen.endShown);
-        const std::vector<Viewport::Shown>& shown = screen.lines;
+        const std::vector<textlayout::TextGeometry::Shown>& shown = screen.lines;
         QPainter p(q->viewport());
         const QPalette& palette = q->palette();
         p.setPen(palette.color(QPalette::Text));
@@ -617,7 +620,7 @@ struct TextView::Impl {
         const QRect area = event->rect();
         const bool composing = !preedit.isEmpty();
         // While composing, the caret's line is drawn with the preedit in it.
-        const Line caretLine = composing ? vp().lineOf(selection.position) : Line{};
+        const Line caretLine = composing ? geometry().lineOf(selection.position) : Line{};
         const auto isCaretLine = [&](const Line& line) {
             return composing && line.para == caretLine.para && line.start == caretLine.start;
         };
@@ -630,7 +633,7 @@ struct TextView::Impl {
                                          &palette};
         int extra = 0;
         int bottom = shown.empty() ? 0 : shown.front().y;
-        for (const Viewport::Shown& first : shown) {
+        for (const textlayout::TextGeometry::Shown& first : shown) {
             const int top = first.y + extra;
             if (top >= area.bottom() + 1) break;
             bottom = top + height;
@@ -643,9 +646,10 @@ struct TextView::Impl {
                 p.setClipRect(QRect(0, top, width, layout->lineCount() * height) & area);
                 layout->draw(&p, QPointF(kMargin, top));
                 if (preeditCursorShown && q->hasFocus()) {
-                    const int at = static_cast<int>(selection.position -
-                                                    vp().absolute(first.line, first.line.start)) +
-                                   preeditCursor;
+                    const int at =
+                        static_cast<int>(selection.position -
+                                         geometry().absolute(first.line, first.line.start)) +
+                        preeditCursor;
                     layout->drawCursor(&p, QPointF(kMargin, top), at, kCaretWidth);
                 }
                 p.restore();
@@ -653,7 +657,7 @@ struct TextView::Impl {
                 continue;
             }
             if (top + height > area.top()) {
-                const ParagraphLayouts::Laid laid = layouts.laid(first.line);
+                const textlayout::ParagraphLayouts::LaidOutLine laid = layouts.laidOut(first.line);
                 if (laid.layout) {
                     painter.draw(target, top, first.line, laid, selection);
                 } else {
@@ -667,17 +671,17 @@ struct TextView::Impl {
         }
         painter.trim(q->viewport()->size() * q->viewport()->devicePixelRatio());
         if (!composing && caretShown && q->hasFocus()) {
-            const QRect caret = vp().caretRect(selection.position);
+            const QRect caret = geometry().caretRect(selection.position);
             if (caret.intersects(area)) p.fillRect(caret, palette.color(QPalette::Text));
         }
         if (dropPosition) {
-            const QRect caret = vp().caretRect(*dropPosition);
+            const QRect caret = geometry().caretRect(*dropPosition);
             p.fillRect(caret, palette.color(QPalette::Text));
         }
     }
 
     // --- Mouse -------------------------------------------------------------------
-    std::size_t hitTest(QPoint point) { return stop(vp().hitTest(point)); }
+    std::size_t hitTest(QPoint point) { return stop(geometry().hitTest(point)); }
 
     textedit::Span paragraphAt(std::size_t pos) const {
         const std::size_t para = model.LineOf(pos);
@@ -923,14 +927,14 @@ QMimeData* TextView::createMimeData(std::size_t start, std::size_t end) const {
 
 QRect TextView::characterRect(std::size_t position) {
     position = std::min(position, d_->model.size());
-    return d_->vp().characterRect(position, textedit::NextCluster(d_->model, position));
+    return d_->geometry().characterRect(position, textedit::NextCluster(d_->model, position));
 }
 
 std::size_t TextView::positionAt(QPoint viewportPoint) { return d_->hitTest(viewportPoint); }
 
 void TextView::visualLineBounds(std::size_t position, std::size_t* start, std::size_t* end) {
     position = std::min(position, d_->model.size());
-    const Line line = d_->vp().lineOf(position);
+    const Line line = d_->geometry().lineOf(position);
     const std::size_t paraStart = d_->model.LineStart(line.para);
     if (start != nullptr) *start = paraStart + line.start;
     if (end != nullptr) *end = paraStart + line.end;
@@ -995,11 +999,11 @@ void TextView::scrollContentsBy(int, int dy) {
     if (bar->value() == bar->maximum() && bar->maximum() > 0) {
         // The bar pulled to its end shows the text's end, however the
         // heights not yet laid out were estimated.
-        d_->vp().showEnd();
+        d_->geometry().showEnd();
     } else if (std::abs(dy) <= 3 * std::max(1, viewport()->height())) {
-        d_->vp().walk(-dy);
+        d_->geometry().walk(-dy);
     } else {
-        d_->vp().topFromY(bar->value());
+        d_->geometry().topFromY(bar->value());
     }
     d_->syncScrollBar();
     viewport()->update();
@@ -1116,7 +1120,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TextView::contextMenuEvent(QContextMenuEvent* event) {
     QPoint global = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        const QRect caret = d_->vp().caretRect(d_->selection.position);
+        const QRect caret = d_->geometry().caretRect(d_->selection.position);
         global = viewport()->mapToGlobal(caret.bottomLeft());
     }
     d_->showMenu(global);
@@ -1187,7 +1191,7 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImFont:
             return font();
         case Qt::ImCursorRectangle: {
-            QRect rect = d.vp().roughCaretRect(d.selection.position);
+            QRect rect = d.geometry().roughCaretRect(d.selection.position);
             if (!d.preedit.isEmpty()) {
                 const QFontMetrics metrics(font());
                 rect.translate(metrics.horizontalAdvance(d.preedit.left(d.preeditCursor)), 0);
@@ -1195,7 +1199,7 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
             return rect.translated(offset);
         }
         case Qt::ImAnchorRectangle:
-            return d.vp().roughCaretRect(d.selection.anchor).translated(offset);
+            return d.geometry().roughCaretRect(d.selection.anchor).translated(offset);
         case Qt::ImCursorPosition:
         case Qt::ImAnchorPosition:
         case Qt::ImSurroundingText:
@@ -1304,7 +1308,7 @@ void TextView::dropEvent(QDropEvent* event) {
 void TextView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == d_->blinkTimer.timerId()) {
         d_->caretShown = !d_->caretShown;
-        viewport()->update(d_->vp().caretRect(d_->selection.position).adjusted(-1, 0, 1, 0));
+        viewport()->update(d_->geometry().caretRect(d_->selection.position).adjusted(-1, 0, 1, 0));
     } else if (event->timerId() == d_->autoScrollTimer.timerId()) {
         d_->autoScroll();
     } else if (event->timerId() == d_->estimateTimer.timerId()) {
@@ -1348,3 +1352,5 @@ void TextView::changeEvent(QEvent* event) {
             break;
     }
 }
+
+}  // namespace textview

@@ -12,6 +12,8 @@
 
 class QMimeData;
 
+namespace textview {
+
 // The window's multi-line text box: a word-wrapping, editable view of a
 // textmodel::TextModel that lays out only what is on screen. Positions are
 // unit offsets into the model's text (a line break is the two units CR LF).
@@ -127,3 +129,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+}  // namespace textview

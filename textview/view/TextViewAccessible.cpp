@@ -11,9 +11,11 @@
 #include <cstddef>
 #include <utility>
 
-#include "textview/view/LfText.h"
 #include "textview/edit/Boundaries.h"
 #include "textview/layout/ToInt.h"
+#include "textview/view/LfText.h"
+
+namespace textview {
 
 namespace {
 
@@ -376,3 +378,5 @@ QAccessibleInterface* MakeTextViewAccessible(QWidget* widget,
                                              std::unique_ptr<AccessibleText> text) {
     return new TextViewAccessible(widget, std::move(text));
 }
+
+}  // namespace textview

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <memory>
 
-#include "textview/edit/Boundaries.h"
 #include "textmodel/Selection.h"
 #include "textmodel/TextModel.h"
+#include "textview/edit/Boundaries.h"
 
 class QAccessibleInterface;
 class QWidget;
+
+namespace textview {
 
 // What the accessibility interface reads and asks of a text view. Positions
 // are the model's units; points and rectangles are in the viewport's
@@ -45,3 +47,5 @@ public:
 // selections, text at / before / after an offset, character rectangles,
 // editing), reading it through `text`.
 QAccessibleInterface* MakeTextViewAccessible(QWidget* widget, std::unique_ptr<AccessibleText> text);
+
+}  // namespace textview

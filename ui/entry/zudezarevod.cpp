@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "ui/entry/ProcessHeap.h"
-#include "ui/Unit1.h"
 #include "engine/Engine.h"
+#include "ui/Unit1.h"
+#include "ui/entry/ProcessHeap.h"
 
 int main(int argc, char* argv[]) {
     KeepBigBuffersMapped();

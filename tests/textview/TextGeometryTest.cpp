@@ -1,4 +1,4 @@
-// What is on screen and where, on ParagraphLayouts and the Viewport alone,
+// What is on screen and where, on ParagraphLayouts and the TextGeometry alone,
 // with a fixed-width font: every column is one advance wide, so where the
 // caret is drawn, which place a point hits and how far a scroll goes can be
 // worked out by hand.
@@ -9,15 +9,18 @@
 #include <cmath>
 #include <memory>
 
-#include "textview/layout/ParagraphLayouts.h"
-#include "textview/layout/Viewport.h"
 #include "textmodel/TextModel.h"
+#include "textview/layout/ParagraphLayouts.h"
+#include "textview/layout/TextGeometry.h"
+
+using textlayout::ParagraphLayouts;
+using textlayout::TextGeometry;
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMargin = Viewport::kMargin;
+constexpr int kMargin = TextGeometry::kMargin;
 
 textmodel::Units ToUnits(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
@@ -28,7 +31,7 @@ textmodel::Units ToUnits(const QString& text) {
 struct Screen {
     textmodel::TextModel model;
     ParagraphLayouts layouts{model};
-    Viewport viewport{model, layouts};
+    TextGeometry viewport{model, layouts};
     qreal advance = 0;
     int height = 0;
 
@@ -62,7 +65,7 @@ QString Lines(int count) {
 
 }  // namespace
 
-class ViewportTest : public QObject {
+class TextGeometryTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -78,7 +81,7 @@ private slots:
     void preeditLineKeepsTheTabStop();
 };
 
-void ViewportTest::caretRectsAndHits_data() {
+void TextGeometryTest::caretRectsAndHits_data() {
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("row");
@@ -93,7 +96,7 @@ void ViewportTest::caretRectsAndHits_data() {
 
 // The caret is drawn at its column; a point a little right of a column's
 // edge hits that place.
-void ViewportTest::caretRectsAndHits() {
+void TextGeometryTest::caretRectsAndHits() {
     QFETCH(int, position);
     QFETCH(int, column);
     QFETCH(int, row);
@@ -106,7 +109,7 @@ void ViewportTest::caretRectsAndHits() {
     QCOMPARE(screen.viewport.hitTest(screen.cell(column, row)), static_cast<std::size_t>(position));
 }
 
-void ViewportTest::hitsOutsideTheLines() {
+void TextGeometryTest::hitsOutsideTheLines() {
     Screen screen(u"abcd\r\nef"_s, 40, 10);
     if (!screen.fixedWidth()) QSKIP("no fixed-width font here");
     // Past a line's end, its end; below the text, its last line; above the
@@ -120,7 +123,7 @@ void ViewportTest::hitsOutsideTheLines() {
 
 // A scroll moves the view by exactly its pixels, from the first line's
 // margin on.
-void ViewportTest::scrollsByPixels() {
+void TextGeometryTest::scrollsByPixels() {
     Screen screen(Lines(100), 40, 10);
     QCOMPARE(screen.viewport.scrollY(), 0);
     QCOMPARE(screen.viewport.topLine().para, std::size_t{0});
@@ -143,25 +146,25 @@ void ViewportTest::scrollsByPixels() {
 
 // A jump of many screens goes through the heights; the text's end is shown
 // at the viewport's bottom, never past it.
-void ViewportTest::farScrollAndTheEnd() {
+void TextGeometryTest::farScrollAndTheEnd() {
     Screen screen(Lines(1000), 40, 10);
     screen.viewport.scrollBy(500 * screen.height);
     QCOMPARE(screen.viewport.scrollY(), 500 * screen.height);
     QCOMPARE(screen.viewport.topLine().para, std::size_t{499});
     screen.viewport.showEnd();
-    const Viewport::Screen shown = screen.viewport.prepare();
+    const TextGeometry::Screen shown = screen.viewport.prepare();
     QVERIFY(shown.endShown);
     QCOMPARE(shown.lines.back().line.para, std::size_t{999});
     QCOMPARE(shown.lines.back().y + screen.height + kMargin, screen.viewport.height());
     // Past the end, the view is pulled back up to it.
     screen.viewport.topFromY(screen.viewport.contentHeight());
-    const Viewport::Screen pulled = screen.viewport.prepare();
+    const TextGeometry::Screen pulled = screen.viewport.prepare();
     QCOMPARE(pulled.lines.back().y + screen.height + kMargin, screen.viewport.height());
 }
 
 // A place above the view comes to the top; one below, to the bottom; one on
 // screen stays where it is.
-void ViewportTest::revealsAPlace() {
+void TextGeometryTest::revealsAPlace() {
     Screen screen(Lines(300), 40, 10);
     const auto lineStart = [&screen](std::size_t para) { return screen.model.LineStart(para); };
     screen.viewport.reveal(lineStart(200));
@@ -178,7 +181,7 @@ void ViewportTest::revealsAPlace() {
 // A place a few lines above the view, in a long paragraph, is found by
 // walking up from the top: the screens below the view are not laid out on
 // the way.
-void ViewportTest::revealsAPlaceAboveWithoutTheScreensBelow() {
+void TextGeometryTest::revealsAPlaceAboveWithoutTheScreensBelow() {
     QString words;
     while (words.size() < 200000) words += u"word "_s;
     Screen screen(words, 40, 10);
@@ -194,7 +197,7 @@ void ViewportTest::revealsAPlaceAboveWithoutTheScreensBelow() {
 }
 
 // Up and Down aim at the x they started from, through short lines.
-void ViewportTest::movesByVisualLines() {
+void TextGeometryTest::movesByVisualLines() {
     // 0 "abcdef" 6 CR LF 8 "ab" 10 CR LF 12 "abcdef" 18
     Screen screen(u"abcdef\r\nab\r\nabcdef"_s, 40, 10);
     if (!screen.fixedWidth()) QSKIP("no fixed-width font here");
@@ -210,7 +213,7 @@ void ViewportTest::movesByVisualLines() {
 
 // A wrapped line ends before the space it wrapped at, so End keeps the caret
 // on it; the next line starts after that space.
-void ViewportTest::wrappedLineEnds() {
+void TextGeometryTest::wrappedLineEnds() {
     // "aaaa bbbb cccc" at 7 columns: "aaaa " / "bbbb " / "cccc".
     Screen screen(u"aaaa bbbb cccc"_s, 7, 10);
     if (!screen.fixedWidth()) QSKIP("no fixed-width font here");
@@ -222,15 +225,15 @@ void ViewportTest::wrappedLineEnds() {
 
 // An input method's preedit is laid out with the line, at the view's own
 // tab stop.
-void ViewportTest::preeditLineKeepsTheTabStop() {
+void TextGeometryTest::preeditLineKeepsTheTabStop() {
     Screen screen(u"\tb"_s, 40, 10);
     screen.layouts.setTabStopDistance(200);
     const ParagraphLayouts::Line line = screen.layouts.lineAt(0, 0);
-    const ParagraphLayouts::Laid laid = screen.layouts.laid(line);
+    const ParagraphLayouts::LaidOutLine laid = screen.layouts.laidOut(line);
     const auto withPreedit = screen.layouts.withPreedit(line, 2, u"k"_s, {});
     QCOMPARE(laid.line().cursorToX(1), 200.0);
     QCOMPARE(withPreedit->lineAt(0).cursorToX(1), 200.0);
 }
 
-QTEST_MAIN(ViewportTest)
-#include "ViewportTest.moc"
+QTEST_MAIN(TextGeometryTest)
+#include "TextGeometryTest.moc"

@@ -10,8 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "textview/layout/ParagraphLayouts.h"
 #include "textmodel/TextModel.h"
+#include "textview/layout/ParagraphLayouts.h"
+
+namespace textlayout {
 
 // Which lines of the text are on screen, and where: the top of the view as a
 // place in the text, scrolling by pixels, hit tests, caret rectangles and the
@@ -19,7 +21,7 @@
 // what is on screen is laid out and never jumps when they are corrected.
 // Positions are unit offsets into the model's text; points and rectangles
 // are in the viewport's coordinates.
-class Viewport {
+class TextGeometry {
 public:
     using Line = ParagraphLayouts::Line;
     // Space around the text, as QPlainTextEdit's document margin.
@@ -35,7 +37,7 @@ public:
         bool endShown = false;  // the text's end is on screen
     };
 
-    Viewport(const textmodel::TextModel& model, ParagraphLayouts& layouts);
+    TextGeometry(const textmodel::TextModel& model, ParagraphLayouts& layouts);
 
     void setHeight(int height) {
         height_ = height;
@@ -110,7 +112,7 @@ public:
 
 private:
     // Whether a place of a laid-out line's layout is a caret stop.
-    std::function<bool(int)> isStop(const Line& line, const ParagraphLayouts::Laid& laid);
+    std::function<bool(int)> isStop(const Line& line, const ParagraphLayouts::LaidOutLine& laid);
     // Where the line holding a place is on screen, found by walking the
     // lines from the top within a few screens; nothing when it is farther.
     std::optional<std::int64_t> nearY(std::size_t pos);
@@ -121,3 +123,5 @@ private:
     int topPixel_ = -kMargin;
     int height_ = 1;
 };
+
+}  // namespace textlayout

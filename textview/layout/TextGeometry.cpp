@@ -1,4 +1,4 @@
-#include "textview/layout/Viewport.h"
+#include "textview/layout/TextGeometry.h"
 
 #include "textview/layout/ToInt.h"
 
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+namespace textlayout {
 
 namespace {
 
@@ -77,30 +79,30 @@ int NearestCursor(const QTextLayout& layout, const QTextLine& line, qreal x, boo
 
 }  // namespace
 
-Viewport::Viewport(const textmodel::TextModel& model, ParagraphLayouts& layouts)
+TextGeometry::TextGeometry(const textmodel::TextModel& model, ParagraphLayouts& layouts)
     : model_(model), layouts_(layouts) {}
 
-ParagraphLayouts::Line Viewport::lineOf(std::size_t pos, ParagraphLayouts::Toward toward) {
+ParagraphLayouts::Line TextGeometry::lineOf(std::size_t pos, ParagraphLayouts::Toward toward) {
     const std::size_t para = model_.LineOf(pos);
     return layouts_.lineAt(para, pos - model_.LineStart(para), toward);
 }
 
-void Viewport::setTop(const Line& line, std::int64_t pixel) {
+void TextGeometry::setTop(const Line& line, std::int64_t pixel) {
     topPosition_ = absolute(line, line.start);
     const bool first = line.para == 0 && line.start == 0;
     topPixel_ =
         static_cast<int>(std::clamp<std::int64_t>(pixel, first ? -kMargin : 0, lineHeight() - 1));
 }
 
-std::int64_t Viewport::contentY(const Line& line) const {
+std::int64_t TextGeometry::contentY(const Line& line) const {
     return kMargin + (layouts_.heights().prefix(line.para) + line.number) * lineHeight();
 }
 
-std::int64_t Viewport::contentHeight() const {
+std::int64_t TextGeometry::contentHeight() const {
     return 2 * kMargin + layouts_.heights().total() * lineHeight();
 }
 
-void Viewport::walk(std::int64_t dy) {
+void TextGeometry::walk(std::int64_t dy) {
     Line line = topLine();
     std::int64_t pixel = topPixel_ + dy;
     const int height = lineHeight();
@@ -126,7 +128,7 @@ void Viewport::walk(std::int64_t dy) {
     setTop(line, pixel);
 }
 
-void Viewport::topFromY(std::int64_t y) {
+void TextGeometry::topFromY(std::int64_t y) {
     const std::int64_t inText = y - kMargin;
     if (inText < 0) {
         setTop(layouts_.lineAt(0, 0), inText);
@@ -139,13 +141,13 @@ void Viewport::topFromY(std::int64_t y) {
     setTop(line, inText % height);
 }
 
-void Viewport::showEnd() {
+void TextGeometry::showEnd() {
     const std::size_t last = model_.LineCount() - 1;
     setTop(layouts_.lineAt(last, model_.LineLength(last), ParagraphLayouts::Toward::Start), 0);
     walk(kMargin + lineHeight() - height_);
 }
 
-void Viewport::scrollBy(std::int64_t dy) {
+void TextGeometry::scrollBy(std::int64_t dy) {
     if (dy == 0) return;
     if (std::abs(dy) <= 3 * std::max(1, height_)) {
         walk(dy);
@@ -154,7 +156,7 @@ void Viewport::scrollBy(std::int64_t dy) {
     }
 }
 
-void Viewport::follow(const Change& change) {
+void TextGeometry::follow(const Change& change) {
     if (change.whole) {
         topPosition_ = model_.Valid(std::min(topPosition_, model_.size()));
         return;
@@ -168,7 +170,7 @@ void Viewport::follow(const Change& change) {
     topPosition_ = model_.Valid(std::min(pos, model_.size()));
 }
 
-Viewport::Screen Viewport::prepare() {
+TextGeometry::Screen TextGeometry::prepare() {
     const int height = lineHeight();
     Screen screen;
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -197,9 +199,9 @@ Viewport::Screen Viewport::prepare() {
     return screen;
 }
 
-QRect Viewport::caretRect(std::size_t pos) {
+QRect TextGeometry::caretRect(std::size_t pos) {
     const Line line = lineOf(pos);
-    const ParagraphLayouts::Laid laid = layouts_.laid(line);
+    const ParagraphLayouts::LaidOutLine laid = layouts_.laidOut(line);
     if (!laid.layout) return {};
     const std::size_t offset = pos - model_.LineStart(line.para);
     const qreal x = laid.line().cursorToX(laid.toLayout(offset));
@@ -207,7 +209,7 @@ QRect Viewport::caretRect(std::size_t pos) {
             lineHeight()};
 }
 
-QRect Viewport::roughCaretRect(std::size_t pos) {
+QRect TextGeometry::roughCaretRect(std::size_t pos) {
     constexpr std::size_t kFarUnits = 16384;
     constexpr std::size_t kFarParagraphs = 128;
     const std::size_t distance = pos > topPosition_ ? pos - topPosition_ : topPosition_ - pos;
@@ -219,9 +221,9 @@ QRect Viewport::roughCaretRect(std::size_t pos) {
     return {kMargin, y, kCaretWidth, lineHeight()};
 }
 
-QRect Viewport::characterRect(std::size_t pos, std::size_t next) {
+QRect TextGeometry::characterRect(std::size_t pos, std::size_t next) {
     const Line line = lineOf(pos);
-    const ParagraphLayouts::Laid laid = layouts_.laid(line);
+    const ParagraphLayouts::LaidOutLine laid = layouts_.laidOut(line);
     const int top = ToInt(viewportY(line));
     if (!laid.layout) return {kMargin, top, kCaretWidth, lineHeight()};
     const std::size_t paraStart = model_.LineStart(line.para);
@@ -238,7 +240,7 @@ QRect Viewport::characterRect(std::size_t pos, std::size_t next) {
     return {left, top, std::max(kCaretWidth, right - left), lineHeight()};
 }
 
-std::size_t Viewport::hitTest(QPoint point) {
+std::size_t TextGeometry::hitTest(QPoint point) {
     Line line = topLine();
     int y = -topPixel_;
     const int height = lineHeight();
@@ -249,7 +251,7 @@ std::size_t Viewport::hitTest(QPoint point) {
         line = *next;
         y += height;
     }
-    const ParagraphLayouts::Laid laid = layouts_.laid(line);
+    const ParagraphLayouts::LaidOutLine laid = layouts_.laidOut(line);
     if (!laid.layout) return absolute(line, line.start);
     const int at = NearestCursor(*laid.layout, laid.line(), point.x() - kMargin, line.last,
                                  isStop(line, laid));
@@ -259,7 +261,8 @@ std::size_t Viewport::hitTest(QPoint point) {
     return absolute(line, static_cast<std::size_t>(offset));
 }
 
-std::function<bool(int)> Viewport::isStop(const Line& line, const ParagraphLayouts::Laid& laid) {
+std::function<bool(int)> TextGeometry::isStop(const Line& line,
+                                              const ParagraphLayouts::LaidOutLine& laid) {
     const std::size_t start = model_.LineStart(line.para);
     return [this, start, &laid](int place) {
         const QTextLayout& layout = *laid.layout;
@@ -270,7 +273,7 @@ std::function<bool(int)> Viewport::isStop(const Line& line, const ParagraphLayou
     };
 }
 
-std::optional<std::int64_t> Viewport::nearY(std::size_t pos) {
+std::optional<std::int64_t> TextGeometry::nearY(std::size_t pos) {
     const std::size_t para = model_.LineOf(pos);
     const std::size_t offset = pos - model_.LineStart(para);
     const auto holds = [para, offset](const Line& line) {
@@ -303,7 +306,7 @@ std::optional<std::int64_t> Viewport::nearY(std::size_t pos) {
     return std::nullopt;
 }
 
-void Viewport::reveal(std::size_t pos) {
+void TextGeometry::reveal(std::size_t pos) {
     const int height = lineHeight();
     // A place below the screen ends up at its bottom, under the lines
     // before it.
@@ -331,11 +334,11 @@ void Viewport::reveal(std::size_t pos) {
     }
 }
 
-std::optional<std::size_t> Viewport::lineMove(std::size_t from, std::int64_t lines,
-                                              std::optional<qreal>& x) {
+std::optional<std::size_t> TextGeometry::lineMove(std::size_t from, std::int64_t lines,
+                                                  std::optional<qreal>& x) {
     Line line = lineOf(from);
     if (!x) {
-        const ParagraphLayouts::Laid laid = layouts_.laid(line);
+        const ParagraphLayouts::LaidOutLine laid = layouts_.laidOut(line);
         x = laid.layout ? laid.line().cursorToX(laid.toLayout(from - model_.LineStart(line.para)))
                         : 0.0;
     }
@@ -347,7 +350,7 @@ std::optional<std::size_t> Viewport::lineMove(std::size_t from, std::int64_t lin
         ++moved;
     }
     if (moved == 0) return std::nullopt;
-    const ParagraphLayouts::Laid laid = layouts_.laid(line);
+    const ParagraphLayouts::LaidOutLine laid = layouts_.laidOut(line);
     if (!laid.layout) return absolute(line, line.start);
     const int at = FindQtCursor(laid.line(), *x, line.last, isStop(line, laid)).at;
     const std::int64_t offset =
@@ -356,12 +359,12 @@ std::optional<std::size_t> Viewport::lineMove(std::size_t from, std::int64_t lin
     return absolute(line, static_cast<std::size_t>(offset));
 }
 
-std::size_t Viewport::visualLineStart(std::size_t pos) {
+std::size_t TextGeometry::visualLineStart(std::size_t pos) {
     const Line line = lineOf(pos);
     return absolute(line, line.start);
 }
 
-std::size_t Viewport::visualLineEnd(std::size_t pos) {
+std::size_t TextGeometry::visualLineEnd(std::size_t pos) {
     const Line line = lineOf(pos);
     std::size_t end = line.end;
     if (!line.last && end > line.start) {
@@ -370,3 +373,5 @@ std::size_t Viewport::visualLineEnd(std::size_t pos) {
     }
     return absolute(line, end);
 }
+
+}  // namespace textlayout
