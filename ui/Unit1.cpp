@@ -7,8 +7,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +16,8 @@
 
 #include "textview/view/KeyInput.h"
 #include "ui/widgets/DockLayout.h"
+#include "ui/widgets/FramePlacement.h"
+#include "ui/widgets/TabOrder.h"
 
 using textview::KeySequencesFor;
 using textview::TextView;
@@ -62,87 +62,6 @@ QAccessibleInterface* AccessibleFormFactory(const QString& className, QObject* o
     return nullptr;
 }
 
-// Where a window of the given size, frame included, stands centred in the
-// area; a window too big for the area starts at its top left, so that the
-// title bar stays where the user can reach it.
-QPoint PlaceInside(const QRect& area, QSize frame) {
-    return {area.left() + std::max(0, (area.width() - frame.width()) / 2),
-            area.top() + std::max(0, (area.height() - frame.height()) / 2)};
-}
-
-// The frame around the window is the window manager's, and its size is known
-// only once the window is shown and framed. Until then the window can only be
-// centred by its client area; this centres the whole window, frame included,
-// when it is first exposed, which is before anyone has had a chance to move it.
-class FrameCentring final : public QObject {
-public:
-    explicit FrameCentring(QWidget* window) : QObject(window), window_(window) {
-        window_->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Show) {
-            // The native window exists from the first show on.
-            if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(this);
-        } else if (watched != window_ && event->type() == QEvent::Expose &&
-                   static_cast<QWindow*>(watched)->isExposed()) {
-            Centre();
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    void Centre() {
-        const QScreen* display = window_->screen();
-        if (display == nullptr) return;
-        const QRect area = display->availableGeometry();
-        // What the window manager adds around the client area.
-        const QSize frame = window_->frameGeometry().size() - window_->size();
-        const QSize client = window_->size().boundedTo(area.size() - frame);
-        if (client != window_->size()) window_->resize(client);
-        window_->move(PlaceInside(area, client + frame));
-    }
-
-    QWidget* window_;
-};
-
-// Of an exclusive group, Tab stops at one button: the toolkit moves that stop
-// to whichever button takes the focus, and before any has had it every button
-// of the group is a stop. So with "Random Case" checked, Tab went to "Upper
-// Case", the first of its group in the tab order, and from then on "Random
-// Case" was a stop no more. Whenever the focus is outside the group, the stop
-// is the checked button; inside it, the toolkit's rule holds, so that Tab
-// leaves the group from any of its buttons.
-class CheckedButtonIsTheTabStop final : public QObject {
-public:
-    explicit CheckedButtonIsTheTabStop(QButtonGroup* group) : QObject(group), group_(group) {
-        for (QAbstractButton* button : group_->buttons()) button->installEventFilter(this);
-        connect(group_, &QButtonGroup::buttonToggled, this, &CheckedButtonIsTheTabStop::Apply);
-        Apply();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) Apply();
-        return false;
-    }
-
-private:
-    void Apply() {
-        const QAbstractButton* checked = group_->checkedButton();
-        if (checked == nullptr) return;
-        for (QAbstractButton* button : group_->buttons()) {
-            const Qt::FocusPolicy policy = button->focusPolicy();
-            button->setFocusPolicy(button == checked ? Qt::FocusPolicy(policy | Qt::TabFocus)
-                                                     : Qt::FocusPolicy(policy & ~Qt::TabFocus));
-        }
-    }
-
-    QButtonGroup* group_;
-};
-
 }  // namespace
 
 // Outside any namespace: the macro declares the registration function in the
@@ -165,10 +84,10 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     // window was built raise no change events.
     ConnectHandlers();
     for (QButtonGroup* group : {WumbleOptions, ChangeType, ChangeStart}) {
-        new CheckedButtonIsTheTabStop(group);
+        KeepCheckedButtonTheTabStop(group);
     }
     ShareTextBoxKeys();
-    CentreOnScreen();
+    CentreOnScreen(this);
     FormCreate();
 }
 
@@ -317,20 +236,6 @@ void TForm1::ConnectHandlers() {
     connect(Label_MaxLess, &DoubleClickLabel::doubleClicked, this, &TForm1::Label_MoreUCDblClick);
     connect(Label_MoreLC, &DoubleClickLabel::doubleClicked, this, &TForm1::Label_MoreLCDblClick);
     connect(Label_MaxMore, &DoubleClickLabel::doubleClicked, this, &TForm1::Label_MoreLCDblClick);
-}
-
-void TForm1::CentreOnScreen() {
-    const QScreen* display = screen();
-    if (display == nullptr) return;
-    // The designed size, where the screen has room for it: at a large scale
-    // a small screen does not, and the text area gives up what is missing.
-    const QRect area = display->availableGeometry();
-    resize(size().boundedTo(area.size()));
-    // A Wayland compositor places every window itself and refuses a client's
-    // request for a place; the program leaves the choice to it.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-    move(PlaceInside(area, size()));
-    new FrameCentring(this);
 }
 
 bool TForm1::event(QEvent* event) {

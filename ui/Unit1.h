@@ -44,7 +44,6 @@ private:
     void CondenseTopBarTexts();
     void DockContainers();
     void ConnectHandlers();
-    void CentreOnScreen();
     void FitHeadingToPalette();
     void ShareTextBoxKeys();
     [[nodiscard]] engine::CaseChangeOptions ReadOptions() const;
