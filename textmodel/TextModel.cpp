@@ -367,6 +367,18 @@ struct TextModel::Impl {
         return change;
     }
 
+    // The newest step of one history is made again and joins the other.
+    template <class From, class To>
+    Change Replay(From& from, To& to) {
+        if (from.empty()) return {};
+        groupOpen = false;
+        Step step = std::move(from.back());
+        from.pop_back();
+        Change change = Swap(step);
+        to.push_back(std::move(step));
+        return change;
+    }
+
     // What Swap(step) will report.
     Change Preview(const Step& step) const noexcept {
         Change change;
@@ -674,27 +686,9 @@ void TextModel::BreakTypingGroup() noexcept { impl_->groupOpen = false; }
 bool TextModel::CanUndo() const noexcept { return !impl_->undo.empty(); }
 bool TextModel::CanRedo() const noexcept { return !impl_->redo.empty(); }
 
-Change TextModel::Undo() {
-    Impl& m = *impl_;
-    if (m.undo.empty()) return {};
-    m.groupOpen = false;
-    Step step = std::move(m.undo.back());
-    m.undo.pop_back();
-    Change change = m.Swap(step);
-    m.redo.push_back(std::move(step));
-    return change;
-}
+Change TextModel::Undo() { return impl_->Replay(impl_->undo, impl_->redo); }
 
-Change TextModel::Redo() {
-    Impl& m = *impl_;
-    if (m.redo.empty()) return {};
-    m.groupOpen = false;
-    Step step = std::move(m.redo.back());
-    m.redo.pop_back();
-    Change change = m.Swap(step);
-    m.undo.push_back(std::move(step));
-    return change;
-}
+Change TextModel::Redo() { return impl_->Replay(impl_->redo, impl_->undo); }
 
 Change TextModel::NextUndo() const noexcept {
     return impl_->undo.empty() ? Change{} : impl_->Preview(impl_->undo.back());

@@ -903,11 +903,11 @@ TEST(History, DeletingGroupsApartFromTyping) {
 
 // Ops on a model with a caret, as the keys make them: a run of typing, of
 // Backspace or of Delete, a paste, a whole-text change, a click elsewhere, a
-// pause.
+// pause, an undo.
 struct HistoryOp {
-    enum { Type, Backspace, Delete, Paste, Upper, Click, Pause } kind;
+    enum { Type, Backspace, Delete, Paste, Upper, Click, Pause, Undo } kind;
     std::u16string_view text = {};
-    std::size_t count = 0;  // keys for Backspace and Delete, the place for Click
+    std::size_t count = 0;  // keys for Backspace and Delete, the caret after Click and Undo
 };
 
 struct HistoryCase {
@@ -965,6 +965,10 @@ TEST_P(HistoryOrder, UndoAndRedoWalkTheSteps) {
             case HistoryOp::Pause:
                 clock += TextModel::kTypingPauseMs;
                 break;
+            case HistoryOp::Undo:
+                model.Undo();
+                caret = op.count;
+                break;
         }
     }
     const Units last(model.Text());
@@ -984,43 +988,50 @@ TEST_P(HistoryOrder, UndoAndRedoWalkTheSteps) {
 using Op = HistoryOp;
 INSTANTIATE_TEST_SUITE_P(
     Cases, HistoryOrder,
-    testing::Values(HistoryCase{"TypingThenDeleting",
-                                u"",
-                                {{Op::Type, u"one two  three"}, {Op::Backspace, {}, 2}},
-                                {u"one two  three", u"one two", u"one", u""}},
-                    HistoryCase{"TypingDeletingTypingAgain",
-                                u"",
-                                {{Op::Type, u"abc"}, {Op::Backspace, {}, 1}, {Op::Type, u"xy"}},
-                                {u"ab", u"abc", u""}},
-                    HistoryCase{"DeletingTypingDeleting",
-                                u"abcdef",
-                                {{Op::Backspace, {}, 2}, {Op::Type, u"X"}, {Op::Backspace, {}, 1}},
-                                {u"abcdX", u"abcd", u"abcdef", u""}},
-                    HistoryCase{"TypingTakenBackByBackspace",
-                                u"x",
-                                {{Op::Type, u"a"}, {Op::Backspace, {}, 1}},
-                                {u"xa", u"x", u""}},
-                    HistoryCase{"DeleteForwardAfterTyping",
-                                u"abcd",
-                                {{Op::Click, {}, 2}, {Op::Type, u"XY"}, {Op::Delete, {}, 2}},
-                                {u"abXYcd", u"abcd", u""}},
-                    HistoryCase{"PasteBetweenTypingRuns",
-                                u"",
-                                {{Op::Type, u"ab"}, {Op::Paste, u"PQ"}, {Op::Type, u"cd"}},
-                                {u"abPQ", u"ab", u""}},
-                    HistoryCase{
-                        "WholeChangeEndsTyping",
-                        u"",
-                        {{Op::Type, u"ab"}, {Op::Upper}, {Op::Type, u"cd"}, {Op::Backspace, {}, 1}},
-                        {u"ABcd", u"AB", u"ab", u""}},
-                    HistoryCase{"WholeChangeOfNothingEndsTypingToo",
-                                u"",
-                                {{Op::Type, u"12"}, {Op::Upper}, {Op::Type, u"3"}},
-                                {u"12", u""}},
-                    HistoryCase{"PauseSplitsARunOfDeleting",
-                                u"abcdef",
-                                {{Op::Backspace, {}, 2}, {Op::Pause}, {Op::Backspace, {}, 2}},
-                                {u"abcd", u"abcdef", u""}}),
+    testing::Values(
+        HistoryCase{"TypingThenDeleting",
+                    u"",
+                    {{Op::Type, u"one two  three"}, {Op::Backspace, {}, 2}},
+                    {u"one two  three", u"one two", u"one", u""}},
+        HistoryCase{"TypingDeletingTypingAgain",
+                    u"",
+                    {{Op::Type, u"abc"}, {Op::Backspace, {}, 1}, {Op::Type, u"xy"}},
+                    {u"ab", u"abc", u""}},
+        HistoryCase{"DeletingTypingDeleting",
+                    u"abcdef",
+                    {{Op::Backspace, {}, 2}, {Op::Type, u"X"}, {Op::Backspace, {}, 1}},
+                    {u"abcdX", u"abcd", u"abcdef", u""}},
+        HistoryCase{"TypingTakenBackByBackspace",
+                    u"x",
+                    {{Op::Type, u"a"}, {Op::Backspace, {}, 1}},
+                    {u"xa", u"x", u""}},
+        HistoryCase{"DeleteForwardAfterTyping",
+                    u"abcd",
+                    {{Op::Click, {}, 2}, {Op::Type, u"XY"}, {Op::Delete, {}, 2}},
+                    {u"abXYcd", u"abcd", u""}},
+        HistoryCase{"PasteBetweenTypingRuns",
+                    u"",
+                    {{Op::Type, u"ab"}, {Op::Paste, u"PQ"}, {Op::Type, u"cd"}},
+                    {u"abPQ", u"ab", u""}},
+        HistoryCase{"WholeChangeEndsTyping",
+                    u"",
+                    {{Op::Type, u"ab"}, {Op::Upper}, {Op::Type, u"cd"}, {Op::Backspace, {}, 1}},
+                    {u"ABcd", u"AB", u"ab", u""}},
+        HistoryCase{"WholeChangeOfNothingEndsTypingToo",
+                    u"",
+                    {{Op::Type, u"12"}, {Op::Upper}, {Op::Type, u"3"}},
+                    {u"12", u""}},
+        // The caret is put where the undone run of Backspace ended, and
+        // Backspace there must not join the paste now newest.
+        HistoryCase{
+            "UndoEndsTheGroup",
+            u"abcdef",
+            {{Op::Paste, u"XY"}, {Op::Backspace, {}, 2}, {Op::Undo, {}, 6}, {Op::Backspace, {}, 1}},
+            {u"abcdefXY", u"abcdef", u""}},
+        HistoryCase{"PauseSplitsARunOfDeleting",
+                    u"abcdef",
+                    {{Op::Backspace, {}, 2}, {Op::Pause}, {Op::Backspace, {}, 2}},
+                    {u"abcd", u"abcdef", u""}}),
     [](const testing::TestParamInfo<HistoryCase>& info) { return std::string(info.param.name); });
 
 void ExpectSameChange(const Change& got, const Change& want) {
