@@ -13,18 +13,22 @@
 
 #include "textmodel/TextModel.h"
 #include "textview/layout/HeightMap.h"
+#include "textview/layout/LayoutHost.h"
+#include "textview/layout/ParagraphState.h"
 #include "textview/layout/TextLayoutSetup.h"
 
 namespace textlayout {
 
+class LongParagraph;
+
 // What the text view has laid out, and every paragraph's height in visual
 // lines: exact where laid out, estimated elsewhere, so a million units cost
 // only what is on screen. See docs/text-layout.md.
-class ParagraphLayouts {
+class ParagraphLayouts : private LayoutHost {
 public:
     // Paragraphs of up to this many units are laid out in one piece.
     static constexpr std::size_t kWhole = 6144;
-    // The most a chunk holds.
+    // The most a run of a long paragraph is laid out from at once.
     static constexpr std::size_t kChunk = 4096;
 
     // Which lines next to the one asked for the caller shows next: those
@@ -123,59 +127,34 @@ public:
 
     // Units given to QTextLayout so far (for tests and benchmarks).
     [[nodiscard]] std::uint64_t unitsLaidOut() const { return unitsLaidOut_; }
-    [[nodiscard]] std::int32_t estimate(std::size_t units) const;
+    [[nodiscard]] std::int32_t estimate(std::size_t units) const override;
     // The same for paragraphs by their index, a block at a time.
     [[nodiscard]] HeightMap::Fill estimates() const;
 
 private:
-    struct Chunk;
-    struct Para;
-    struct Piece;
-
     [[nodiscard]] std::size_t paraLength(std::size_t para) const;
     [[nodiscard]] std::size_t paraStart(std::size_t para) const;
-    Para& ensure(std::size_t para);
+    ParagraphState& ensure(std::size_t para);
     // The units [from, to) of a paragraph as its layouts get them.
     [[nodiscard]] QString layoutText(std::size_t para, std::size_t from, std::size_t to) const;
-    Piece layOut(std::size_t para, const Para& p, std::size_t from, std::size_t to);
-    [[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> find(const Para& p,
-                                                                          std::size_t offset,
-                                                                          std::size_t length) const;
-    Line make(std::size_t para, const Para& p, std::size_t chunk, std::size_t index,
-              std::size_t length) const;
-    void cover(std::size_t para, Para& p, std::size_t offset, std::size_t length,
-               std::optional<std::int64_t> wanted, Toward toward);
-    void grow(std::size_t para, Para& p, std::size_t at, std::size_t from, bool exact,
-              std::int64_t firstLine, std::size_t length);
-    // Lays out lines before the chunk at `at`, at least `needed` units of them.
-    void prepend(std::size_t para, Para& p, std::size_t at, std::size_t length,
-                 std::size_t needed = 0);
-    void probe(std::size_t para, Para& p, std::size_t offset, std::size_t at, std::size_t length,
-               std::optional<std::int64_t> wanted, Toward toward);
-    // The units a screen of lines holds, judged from the lines laid out
-    // last, and those of one line.
-    [[nodiscard]] std::size_t screenUnits() const;
-    [[nodiscard]] std::size_t lineUnits() const;
-    [[nodiscard]] std::size_t settleMargin() const;
-    // How many of a stretch's first lines to drop: those before the
-    // layouts from every other place the paragraph's line could start meet
-    // the stretch's lines. `outOfRoom` is told when one of them reached
-    // `limit` (or the stretch's end) before meeting them.
-    std::size_t settled(std::size_t para, const Para& p, const Piece& piece, std::size_t from,
-                        std::size_t limit, bool* outOfRoom = nullptr);
-    // Where a stretch laid out from a place may start: whether that is
-    // where a line of the whole paragraph starts, and whether it follows a
-    // space (else it was found by no more than where a character starts).
-    struct Start {
-        std::size_t at = 0;
-        bool exact = false;
-        bool atSpace = false;
-    };
-    [[nodiscard]] Start breakBefore(std::size_t para, std::size_t from, std::size_t floor) const;
-    static void renumber(Para& p, std::size_t from, std::int64_t delta);
-    static void confirm(Para& p, std::size_t from);
-    [[nodiscard]] std::int64_t lineCount(const Para& p, std::size_t length) const;
-    void storeHeight(std::size_t para, const Para& p, std::size_t length);
+    [[nodiscard]] Line lineOf(std::size_t para, const ParagraphState& state, RunLine at,
+                              std::size_t length) const;
+    LongParagraph runs(std::size_t para, ParagraphState& state, std::size_t length);
+
+    // What the runs of a paragraph are laid out with.
+    LaidStretch layOut(std::size_t paragraph, const ParagraphState& state, std::size_t from,
+                       std::size_t to) override;
+    [[nodiscard]] textmodel::Units paragraphUnits(std::size_t paragraph, std::size_t from,
+                                                  std::size_t count) const override;
+    [[nodiscard]] std::size_t characterStartIn(std::size_t paragraph,
+                                               std::size_t offset) const override;
+    [[nodiscard]] std::size_t lineUnits() const override;
+    [[nodiscard]] std::size_t screenUnits() const override;
+    [[nodiscard]] int screenLines() const override { return screenLines_; }
+    [[nodiscard]] std::uint64_t frame() const override { return frame_; }
+    StepHistory& stepHistory() override { return steps_; }
+
+    void storeHeight(std::size_t para, const ParagraphState& state, std::size_t length);
     // Flags pair up from the start of their run, so a change in a run of
     // them may pair every flag after it otherwise: where that run ends, from
     // a paragraph offset; the offset itself when no run of flags meets it.
@@ -184,10 +163,6 @@ private:
     // offset and the start of their run, so that the flags after it pair up
     // from it.
     [[nodiscard]] bool pairsFrom(std::size_t para, std::size_t offset) const;
-    static void patch(Para& p, std::size_t offset, std::size_t removed, std::size_t inserted);
-    static std::vector<Chunk> linesAfter(const Para& p, std::size_t from, std::int64_t shift);
-    [[nodiscard]] static std::size_t cutoff(const Para& p, std::size_t offset);
-    static void truncate(Para& p, std::size_t cut);
     [[nodiscard]] Qt::LayoutDirection scanDirection(std::size_t para) const;
     void estimateMetrics();
     // Lets go of the layouts not used for longest when there are many; only
@@ -209,13 +184,9 @@ private:
     // been made since the text, the font or the width changed.
     std::size_t unitsPerLineSeen_ = 0;
     int screenLines_ = 40;
-    // Stretches in a row whose second layout found no agreement, and the
-    // units the last one that did took to come into step: how far before a
-    // place the next stretch starts.
-    int checksFailed_ = 0;
-    std::size_t settleUnits_ = 0;
+    StepHistory steps_;
     HeightMap heights_;
-    std::map<std::size_t, Para> paras_;
+    std::map<std::size_t, ParagraphState> paras_;
     std::uint64_t frame_ = 0;
     std::size_t liveLayouts_ = 0;
     std::size_t liveUnits_ = 0;
