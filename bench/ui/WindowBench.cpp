@@ -71,16 +71,17 @@
 #include "Monkey.h"
 #include "common/EveryOption.h"
 #include "engine/Engine.h"
+#include "textview/layout/EmojiStandIns.h"
 #include "textview/layout/TextLayoutSetup.h"
 #include "textview/view/TextView.h"
 #include "ui/Unit1.h"
 #include "ui/entry/ProcessHeap.h"
 
-using textlayout::IsEmojiStandIn;
+using textlayout::EmojiStandIn;
+using textlayout::EmojiStandIns;
 using textlayout::LayOutInEmojiFace;
 using textlayout::LayoutStyle;
 using textlayout::LayoutText;
-using textlayout::StoodInFor;
 using textview::TextView;
 
 namespace {
@@ -725,9 +726,9 @@ public:
                 if (!faces.contains(face)) faces.append(face);
             }
             // Clusters shown as emoji are drawn from pictures over stand-ins.
-            for (const QTextLayout::FormatRange& range : layout.formats()) {
-                if (!IsEmojiStandIn(range.format)) continue;
-                QTextLayout picture(StoodInFor(range.format), style.font);
+            for (const EmojiStandIn& standIn :
+                 EmojiStandIns(layout, 0, static_cast<int>(layout.text().size()))) {
+                QTextLayout picture(standIn.standsFor, style.font);
                 LayOutInEmojiFace(picture);
                 for (const QGlyphRun& run : picture.glyphRuns()) {
                     const QString face = run.rawFont().familyName() + QStringLiteral(" (pictures)");

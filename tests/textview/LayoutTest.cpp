@@ -18,13 +18,16 @@
 
 #include "textmodel/TextModel.h"
 #include "textview/edit/Boundaries.h"
+#include "textview/layout/EmojiStandIns.h"
 #include "textview/layout/HeightMap.h"
 #include "textview/layout/ParagraphLayouts.h"
 #include "textview/layout/TextLayoutSetup.h"
 #include "textview/view/TextView.h"
+#include "unicode/Emoji.h"
 
+using textlayout::EmojiStandIn;
+using textlayout::EmojiStandIns;
 using textlayout::HeightMap;
-using textlayout::IsEmojiStandIn;
 using textlayout::LayOutInEmojiFace;
 using textlayout::LayoutStyle;
 using textlayout::LayoutText;
@@ -200,6 +203,8 @@ private slots:
     void layoutTextShowsUnitsOneForOne();
     void emojiInTheColourFace_data();
     void emojiInTheColourFace();
+    void emojiStandInsOfALine_data();
+    void emojiStandInsOfALine();
     void emojiDrawnOverTheirStandIns_data();
     void emojiDrawnOverTheirStandIns();
     void editsKeepExactBreaks_data();
@@ -467,17 +472,15 @@ void LayoutTest::emojiInTheColourFace() {
     for (const QGlyphRun& run : layout.glyphRuns()) {
         QVERIFY2(run.rawFont().familyName() != face, qPrintable(face));
     }
-    QList<QTextLayout::FormatRange> standIns;
-    for (const QTextLayout::FormatRange& range : layout.formats()) {
-        if (IsEmojiStandIn(range.format)) standIns.append(range);
-    }
+    const std::vector<EmojiStandIn> standIns =
+        EmojiStandIns(layout, 0, static_cast<int>(layout.text().size()));
     if (!colour) {
-        QVERIFY(standIns.isEmpty());
+        QVERIFY(standIns.empty());
         return;
     }
-    QCOMPARE(standIns.size(), 1);
+    QCOMPARE(standIns.size(), std::size_t{1});
     QCOMPARE(standIns[0].start, 1);
-    QCOMPARE(standIns[0].length, cluster.size());
+    QCOMPARE(standIns[0].standsFor, cluster);
     const QTextLine line = layout.lineAt(0);
     QCOMPARE(line.cursorToX(1 + static_cast<int>(cluster.size())) - line.cursorToX(1),
              reference.lineAt(0).horizontalAdvance());
@@ -487,6 +490,79 @@ void LayoutTest::emojiInTheColourFace() {
     QCOMPARE(picture.glyphRuns().size(), 1);
     QCOMPARE(picture.glyphRuns().first().rawFont().familyName(), face);
     QCOMPARE(picture.glyphRuns().first().glyphIndexes(), expected);
+}
+
+void LayoutTest::emojiStandInsOfALine_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<int>("preeditAt");  // none where negative
+    QTest::addColumn<QString>("preedit");
+    // Runs of up to 16 stand-ins share a range, so that a narrow layout has
+    // ranges that start on one line and end on another.
+    const QString backToBack = WithEmoji(QString(), 300);
+    const QString amongWords = WithEmoji(Prose(600, 5, {kLatin}), 600);
+    QTest::newRow("back to back") << backToBack << Qt::LeftToRight << -1 << QString();
+    QTest::newRow("among words") << amongWords << Qt::LeftToRight << -1 << QString();
+    QTest::newRow("among Hebrew words")
+        << WithEmoji(Prose(600, 6, {kHebrew}), 600) << Qt::RightToLeft << -1 << QString();
+    QTest::newRow("back to back, right to left")
+        << backToBack << Qt::RightToLeft << -1 << QString();
+    // The preedit's units count in the layout's places, and an emoji in it
+    // is shaped in the emoji face, with no stand-in.
+    QTest::newRow("after a preedit") << backToBack << Qt::LeftToRight << 40 << u"ab"_s;
+    QTest::newRow("in a preedit") << backToBack << Qt::LeftToRight << 40 << u"a\U0001F600b"_s;
+}
+
+// What the painter draws over a line: each run of stand-ins that reaches
+// into it, at the units it stands for, and every emoji of the line in one.
+void LayoutTest::emojiStandInsOfALine() {
+    QFETCH(QString, text);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, preeditAt);
+    QFETCH(QString, preedit);
+    if (ColourFace().isEmpty()) {
+        QSKIP("no colour emoji face is installed (Debian: fonts-noto-color-emoji)");
+    }
+    const textmodel::Units units = ToUnits(text);
+    QTextLayout layout(LayoutText(units, 0, units.size(), 0));
+    QString shown = text;
+    if (preeditAt >= 0) {
+        layout.setPreeditArea(preeditAt, preedit);
+        shown.insert(preeditAt, preedit);
+    }
+    LayoutStyle style;
+    style.font = TextFont();
+    style.width = 150;
+    LayOutText(layout, style, direction);
+    QVERIFY(layout.lineCount() > 4);
+    const bool leftToRight = textlayout::AllLeftToRight(shown, direction);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int from = line.textStart();
+        const int to = from + line.textLength();
+        std::vector<int> expected;
+        for (const unicode::UnitSpan& cluster : unicode::EmojiClusters(ToUnits(shown))) {
+            const auto start = static_cast<int>(cluster.start);
+            const auto end = static_cast<int>(cluster.end);
+            const bool inPreedit =
+                preeditAt >= 0 && start < preeditAt + preedit.size() && end > preeditAt;
+            if (start >= from && start < to && !inPreedit) expected.push_back(start);
+        }
+        std::vector<int> found;
+        for (const EmojiStandIn& standIn : EmojiStandIns(layout, from, to)) {
+            QVERIFY2(
+                standIn.start < to && standIn.end() > from,
+                qPrintable(u"line %1 got [%2, %3)"_s.arg(i).arg(standIn.start).arg(standIn.end())));
+            QCOMPARE(standIn.standsFor, shown.mid(standIn.start, standIn.standsFor.size()));
+            QCOMPARE(standIn.leftToRight, leftToRight);
+            for (const unicode::UnitSpan& cluster :
+                 unicode::EmojiClusters(ToUnits(standIn.standsFor))) {
+                const int start = standIn.start + static_cast<int>(cluster.start);
+                if (start >= from && start < to) found.push_back(start);
+            }
+        }
+        QCOMPARE(found, expected);
+    }
 }
 
 void LayoutTest::emojiDrawnOverTheirStandIns_data() {

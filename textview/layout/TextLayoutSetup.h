@@ -50,7 +50,7 @@ inline constexpr char16_t kParagraphSeparator = 0x2029;
 // Sets up a layout that holds its text (and any preedit and formats) for a
 // paragraph of `direction`, and lays it out in lines of the style's width
 // and height; `eachLine` sees every line as it is made. A cluster shown as
-// emoji gets a stand-in the painter draws over (docs/emoji.md). A line is also
+// emoji gets a stand-in the painter draws over (EmojiStandIns.h). A line is also
 // cut at kLongestLine units, which only a run of characters that take no
 // width (marks, joiners, format controls) reaches: such a run would
 // otherwise be one line however long it is.
@@ -61,18 +61,5 @@ void LayOutText(QTextLayout& layout, const LayoutStyle& style, Qt::LayoutDirecti
 // Whether every character of a text laid out in `direction` goes left to
 // right, so that its places lie left to right in the order of the text.
 [[nodiscard]] bool AllLeftToRight(QStringView text, Qt::LayoutDirection direction);
-
-// Whether a format range of a layout set up above is the stand-in of one or
-// more clusters shown as emoji, and the units of those clusters.
-[[nodiscard]] bool IsEmojiStandIn(const QTextFormat& format);
-[[nodiscard]] QString StoodInFor(const QTextFormat& format);
-// Whether every character of the stand-in's layout goes left to right: its
-// clusters then lie side by side, each its advance in the emoji face wide.
-[[nodiscard]] bool StandsInLeftToRight(const QTextFormat& format);
-
-// Lays out a layout holding one cluster shown as emoji, in its font's size,
-// in one line, as the desktop's emoji face draws it: what a stand-in stands
-// for.
-void LayOutInEmojiFace(QTextLayout& layout);
 
 }  // namespace textlayout

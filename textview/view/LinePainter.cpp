@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textview/layout/EmojiStandIns.h"
 #include "textview/layout/TextGeometry.h"
-#include "textview/layout/TextLayoutSetup.h"
 #include "unicode/Emoji.h"
 #include "unicode/Grapheme.h"
 
@@ -71,10 +71,9 @@ QList<QTextLayout::FormatRange> SelectionFormats(const QTextLayout& layout, int 
     underEmoji.setBackground(palette.brush(QPalette::Highlight));
     QList<QTextLayout::FormatRange> formats;
     int at = from;
-    for (const QTextLayout::FormatRange& range : layout.formats()) {
-        if (!textlayout::IsEmojiStandIn(range.format)) continue;
-        const int start = std::max(at, range.start);
-        const int end = std::min(to, range.start + range.length);
+    for (const textlayout::EmojiStandIn& standIn : textlayout::EmojiStandIns(layout, from, to)) {
+        const int start = std::max(at, standIn.start);
+        const int end = std::min(to, standIn.end());
         if (start >= end) continue;
         if (at < start) formats.append({at, start - at, format});
         formats.append({start, end - start, underEmoji});
@@ -131,7 +130,6 @@ const LinePainter::Picture& LinePainter::picture(std::u16string_view cluster) {
 void LinePainter::drawEmoji(QPainter& painter, QPointF origin,
                             const textlayout::ParagraphLayouts::LaidOutLine& laid, qreal ratio) {
     const QTextLayout& layout = *laid.layout;
-    const QList<QTextLayout::FormatRange> formats = layout.formats();
     const QTextLine line = laid.line();
     const int lineStart = line.textStart();
     const int lineEnd = lineStart + line.textLength();
@@ -143,29 +141,23 @@ void LinePainter::drawEmoji(QPainter& painter, QPointF origin,
         qreal leading;
     };
     std::vector<Shown> run;
-    for (const QTextLayout::FormatRange& range : formats) {
-        if (range.start + range.length <= lineStart) continue;
-        // The stand-ins come in the order of the text.
-        if (range.start >= lineEnd) {
-            if (textlayout::IsEmojiStandIn(range.format)) break;
-            continue;
-        }
-        if (!textlayout::IsEmojiStandIn(range.format)) continue;
+    for (const textlayout::EmojiStandIn& standIn :
+         textlayout::EmojiStandIns(layout, lineStart, lineEnd)) {
         if (!picturesSet) {
             usePictures(layout.font(), ratio);
             picturesSet = true;
         }
-        const QString stoodFor = textlayout::StoodInFor(range.format);
-        const std::u16string_view units(reinterpret_cast<const char16_t*>(stoodFor.utf16()),
-                                        static_cast<std::size_t>(stoodFor.size()));
-        const bool sideBySide = textlayout::StandsInLeftToRight(range.format);
+        const std::u16string_view units(
+            reinterpret_cast<const char16_t*>(standIn.standsFor.utf16()),
+            static_cast<std::size_t>(standIn.standsFor.size()));
+        const bool sideBySide = standIn.leftToRight;
         run.clear();
         // Side by side, one edge is asked of Qt, which finds it by walking
         // the line.
         bool placed = false;
         qreal x = 0;
         for (const unicode::UnitSpan& cluster : unicode::EmojiClusters(units)) {
-            const int start = range.start + static_cast<int>(cluster.start);
+            const int start = standIn.start + static_cast<int>(cluster.start);
             if (start < lineStart || start >= lineEnd) continue;
             const int length = static_cast<int>(cluster.end - cluster.start);
             const Picture& shown =
