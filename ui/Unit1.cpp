@@ -1,7 +1,5 @@
 #include "ui/Unit1.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QButtonGroup>
 #include <QEvent>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "textview/view/KeyInput.h"
+#include "ui/widgets/AccessibleFactory.h"
 #include "ui/widgets/DockLayout.h"
 #include "ui/widgets/FramePlacement.h"
 #include "ui/widgets/TabOrder.h"
@@ -53,15 +52,6 @@ textmodel::Units ResultBuffer(std::size_t units) {
     return buffer;
 }
 
-// A window made of a plain QWidget is announced as a client area, which
-// screen readers list as a filler; this one is the application's window.
-QAccessibleInterface* AccessibleFormFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TForm1") && object != nullptr && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // Outside any namespace: the macro declares the registration function in the
@@ -72,11 +62,9 @@ TForm1::TForm1(engine::RandomSource& random, QWidget* parent) : QWidget(parent),
     // The pictures live in a static library, whose resource registration the
     // linker would otherwise drop.
     InitResources();
-    static const bool registered = [] {
-        QAccessible::installFactory(AccessibleFormFactory);
-        return true;
-    }();
-    Q_UNUSED(registered);
+    // A window made of a plain QWidget is announced as a client area, which
+    // screen readers list as a filler; this one is the application's window.
+    InstallAccessibleFactory<TForm1, AccessibleInRole<TForm1, QAccessible::Window>>();
     setupUi(this);
     ApplyDesignedLook();
     DockContainers();

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/widgets/AccessibleFactory.h"
+
 namespace {
 
 // The styles draw an integer slider; the float value is shown on a scale fine
@@ -54,22 +56,14 @@ private:
     FloatSlider* slider() const { return static_cast<FloatSlider*>(widget()); }
 };
 
-QAccessibleInterface* AccessibleFloatSliderFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("FloatSlider") && object != nullptr && object->isWidgetType()) {
-        return new AccessibleFloatSlider(static_cast<FloatSlider*>(object));
-    }
-    return nullptr;
+QAccessibleInterface* MakeAccessible(FloatSlider* slider) {
+    return new AccessibleFloatSlider(slider);
 }
 
 }  // namespace
 
 FloatSlider::FloatSlider(QWidget* parent) : QWidget(parent) {
-    // Once per process, before anyone can ask about a slider.
-    static const bool registered = [] {
-        QAccessible::installFactory(AccessibleFloatSliderFactory);
-        return true;
-    }();
-    Q_UNUSED(registered);
+    InstallAccessibleFactory<FloatSlider, MakeAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);

@@ -1,11 +1,12 @@
 #include "ui/widgets/ImageBox.h"
 
-#include <QAccessibleWidget>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+
+#include "ui/widgets/AccessibleFactory.h"
 
 namespace {
 
@@ -34,24 +35,12 @@ bool Covers(QSize picture, QSize pixels) {
     return picture.width() >= pixels.width() && picture.height() >= pixels.height();
 }
 
-// A plain widget says nothing of itself to a screen reader; this one is a
-// picture, named by its accessible name and described by its hint.
-QAccessibleInterface* AccessibleImageBoxFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("ImageBox") && object != nullptr && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {
-    // Once per process, before anyone can ask about a picture.
-    static const bool registered = [] {
-        QAccessible::installFactory(AccessibleImageBoxFactory);
-        return true;
-    }();
-    Q_UNUSED(registered);
+    // A plain widget says nothing of itself to a screen reader; this one is a
+    // picture, named by its accessible name and described by its hint.
+    InstallAccessibleFactory<ImageBox, AccessibleInRole<ImageBox, QAccessible::Graphic>>();
 }
 
 void ImageBox::setSource(const QString& path) {
