@@ -52,6 +52,16 @@ textmodel::Units ResultBuffer(std::size_t units) {
     return buffer;
 }
 
+// The designed hint, then the slider's value as the engine rounds it. A screen
+// reader reads the hint as the description, and is told when it changes.
+void ShowValueInHint(FloatSlider* slider, const QString& designed, const QString& unit) {
+    const QString hint =
+        QStringLiteral("%1 - %2%3")
+            .arg(designed, QString::number(engine::RoundHalfEven(slider->value())), unit);
+    slider->setToolTip(hint);
+    slider->setAccessibleDescription(hint);
+}
+
 }  // namespace
 
 // Outside any namespace: the macro declares the registration function in the
@@ -325,20 +335,11 @@ void TForm1::CheckBox_LimitCaseChange() {
 }
 
 void TForm1::TrackBar_BiasChange() {
-    const QString hint = QStringLiteral("%1 - %2%")
-                             .arg(BiasHintBase)
-                             .arg(engine::RoundHalfEven(TrackBar_Bias->value()));
-    TrackBar_Bias->setToolTip(hint);
-    // A screen reader reads the hint as the description, and is told when it changes.
-    TrackBar_Bias->setAccessibleDescription(hint);
+    ShowValueInHint(TrackBar_Bias, BiasHintBase, QStringLiteral("%"));
 }
 
 void TForm1::TrackBar_MaxSameCaseChange() {
-    const QString hint = QStringLiteral("%1 - %2 letters")
-                             .arg(MaxSameCaseHintBase)
-                             .arg(engine::RoundHalfEven(TrackBar_MaxSameCase->value()));
-    TrackBar_MaxSameCase->setToolTip(hint);
-    TrackBar_MaxSameCase->setAccessibleDescription(hint);
+    ShowValueInHint(TrackBar_MaxSameCase, MaxSameCaseHintBase, QStringLiteral(" letters"));
 }
 
 void TForm1::Button_ResetBiasClick() {
