@@ -120,6 +120,10 @@ private slots:
     void pageMovesShowWholeLines_data();
     void pageMovesShowWholeLines();
     void inputMethodPreeditAndCommit();
+    void preeditIsPaintedAtTheCaret_data();
+    void preeditIsPaintedAtTheCaret();
+    void preeditCursorIsPaintedWhereItIs_data();
+    void preeditCursorIsPaintedWhereItIs();
     void inputMethodReplacesAroundTheCaret();
     void unitsSurvive_data();
     void unitsSurvive();
@@ -390,6 +394,99 @@ void EditingTest::inputMethodPreeditAndCommit() {
     // One step for Ctrl+Z.
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Marks(*view), u"ab|cd"_s);
+}
+
+void EditingTest::preeditIsPaintedAtTheCaret_data() {
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("composed");
+    QTest::addColumn<int>("width");
+    QTest::newRow("at a line's end") << u"ab|"_s << u"WXYZ"_s << 420;
+    QTest::newRow("inside a line, the rest moved right") << u"ab|cd\r\nef"_s << u"WXYZ"_s << 420;
+    QTest::newRow("in a later paragraph") << u"ab\r\ncd|ef\r\ngh"_s << u"WXYZ"_s << 420;
+    // Drawn as every other line is, with its emoji over their stand-ins.
+    QTest::newRow("beside an emoji") << u"\U0001F600 ab|cd"_s << u"WXYZ"_s << 420;
+    QTest::newRow("wrapped, the lines below moved down")
+        << u"ab|cd\r\nef"_s << u"WWW WWW WWW WWW WWW"_s << 160;
+}
+
+// While composing, the view shows exactly what it would show with the
+// preedit in the text at the caret; once the preedit goes, what it showed
+// before. Neither view has the focus, so that no caret blinks in the shots.
+void EditingTest::preeditIsPaintedAtTheCaret() {
+    QFETCH(QString, marked);
+    QFETCH(QString, composed);
+    QFETCH(int, width);
+    const Marked start = Decode(marked);
+    const auto shownUnfocused = [width](const QString& text, std::size_t caret) {
+        auto view = std::make_unique<TextView>();
+        QFont font = view->font();
+        font.setPixelSize(18);
+        view->setFont(font);
+        view->resize(width, 200);
+        view->setText(text);
+        view->setCursorPosition(caret);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get())) qWarning("the view was not shown");
+        view->clearFocus();
+        return view;
+    };
+    QString withPreedit = start.text;
+    withPreedit.insert(static_cast<qsizetype>(start.position), composed);
+    // Both shown before any shot, so that every shot has the same window active.
+    const auto view = shownUnfocused(start.text, start.position);
+    const auto reference = shownUnfocused(withPreedit, 0);
+    QTRY_VERIFY(!view->hasFocus() && !reference->hasFocus());
+    const QImage before = view->viewport()->grab().toImage();
+
+    QInputMethodEvent preedit(composed, {{QInputMethodEvent::Cursor, 0, 0, QVariant()}});
+    QCoreApplication::sendEvent(view.get(), &preedit);
+    const QImage composing = view->viewport()->grab().toImage();
+    QVERIFY(composing != before);
+    QCOMPARE(composing, reference->viewport()->grab().toImage());
+
+    QInputMethodEvent cancel;
+    QCoreApplication::sendEvent(view.get(), &cancel);
+    QCOMPARE(view->viewport()->grab().toImage(), before);
+}
+
+void EditingTest::preeditCursorIsPaintedWhereItIs_data() {
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("before the preedit") << 0;
+    QTest::newRow("inside it") << 2;
+    QTest::newRow("after it") << 4;
+}
+
+// The preedit's own cursor, shown while the view has the focus, is all that
+// tells a shot with it from one without, and it stands where the text after
+// that much of the preedit would start.
+void EditingTest::preeditCursorIsPaintedWhereItIs() {
+    QFETCH(int, cursor);
+    const QString composed = u"WXYZ"_s;
+    int x = 0;
+    {
+        const auto reference = ShownView(Decode(u"ab"_s + composed + u"|cd"_s));
+        x = reference->characterRect(std::size_t(2 + cursor)).left();
+    }
+    const auto view = ShownView(Decode(u"ab|cd"_s));
+    QTRY_VERIFY(view->hasFocus());
+    const auto shot = [&view, &composed, cursor](int length) {
+        QInputMethodEvent preedit(composed,
+                                  {{QInputMethodEvent::Cursor, cursor, length, QVariant()}});
+        QCoreApplication::sendEvent(view.get(), &preedit);
+        return view->viewport()->grab().toImage();
+    };
+    const QImage without = shot(0);
+    const QImage with = shot(1);
+    int differing = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int column = 0; column < with.width(); ++column) {
+            if (with.pixel(column, y) == without.pixel(column, y)) continue;
+            ++differing;
+            QVERIFY2(std::abs(column - x) <= 1,
+                     qPrintable(u"at x %1, not %2"_s.arg(column).arg(x)));
+        }
+    }
+    QVERIFY(differing > 0);
 }
 
 void EditingTest::inputMethodReplacesAroundTheCaret() {

@@ -241,12 +241,7 @@ void LinePainter::draw(const Target& target, int top, const Line& line,
     const QRect box(0, 0, target.width, height);
     if (!seen) {
         painter.fillRect(box.translated(0, top), palette.brush(QPalette::Base));
-        painter.save();
-        painter.setClipRect(box.translated(0, top));
-        const QPointF origin(kMargin, top - laid.index * height);
-        laid.layout->draw(&painter, origin, formats, QRectF(box.translated(0, top)));
-        drawEmoji(painter, origin, laid, target.ratio);
-        painter.restore();
+        drawLine(painter, box.translated(0, top), laid, formats, target.ratio);
     } else {
         // Opaque, so that drawing it is a copy rather than a blend.
         made.image = QImage(size, QImage::Format_RGB32);
@@ -255,15 +250,45 @@ void LinePainter::draw(const Target& target, int top, const Line& line,
         {
             QPainter linePainter(&made.image);
             linePainter.setPen(palette.color(QPalette::Text));
-            linePainter.setClipRect(box);
-            const QPointF origin(kMargin, -laid.index * height);
-            laid.layout->draw(&linePainter, origin, formats, QRectF(box));
-            drawEmoji(linePainter, origin, laid, target.ratio);
+            drawLine(linePainter, box, laid, formats, target.ratio);
         }
         imageBytes_ += static_cast<std::size_t>(made.image.sizeInBytes());
         painter.drawImage(QPoint(0, top), made.image);
     }
     images_.insert_or_assign(key, std::move(made));
+}
+
+void LinePainter::drawLine(QPainter& painter, QRect box,
+                           const textlayout::ParagraphLayouts::LaidOutLine& laid,
+                           const QList<QTextLayout::FormatRange>& formats, qreal ratio) {
+    painter.save();
+    painter.setClipRect(box);
+    const QPointF origin(kMargin, box.top() - laid.index * box.height());
+    laid.layout->draw(&painter, origin, formats, QRectF(box));
+    drawEmoji(painter, origin, laid, ratio);
+    painter.restore();
+}
+
+int LinePainter::drawPreedit(const Target& target, int top,
+                             std::shared_ptr<const QTextLayout> layout, std::optional<int> cursor) {
+    QPainter& painter = *target.painter;
+    const int height = target.lineHeight;
+    const int count = std::max(1, layout->lineCount());
+    const QRect block(0, top, target.width, count * height);
+    painter.fillRect(block, target.palette->brush(QPalette::Base));
+    textlayout::ParagraphLayouts::LaidOutLine laid{std::move(layout), 0, 0};
+    for (; laid.index < laid.layout->lineCount(); ++laid.index) {
+        drawLine(painter, QRect(0, top + laid.index * height, target.width, height), laid, {},
+                 target.ratio);
+    }
+    if (cursor) {
+        painter.save();
+        painter.setClipRect(block);
+        laid.layout->drawCursor(&painter, QPointF(kMargin, top), *cursor,
+                                textlayout::TextGeometry::kCaretWidth);
+        painter.restore();
+    }
+    return count;
 }
 
 void LinePainter::trim(QSize screen) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,12 @@ public:
     void draw(const Target& target, int top, const textlayout::ParagraphLayouts::Line& line,
               const textlayout::ParagraphLayouts::LaidOutLine& laid,
               textmodel::Selection selection);
+    // Draws the caret's line laid out again with an input method's preedit
+    // in it (ParagraphLayouts::withPreedit), every line it wraps into, and
+    // the preedit's cursor at `cursor` when given. Never kept as an image:
+    // the preedit changes with each key. Returns how many lines it took.
+    int drawPreedit(const Target& target, int top, std::shared_ptr<const QTextLayout> layout,
+                    std::optional<int> cursor);
 
     // A repaint starts; after it, a few screens of lines are kept, those
     // not drawn for longest going first.
@@ -62,6 +69,12 @@ private:
         QImage image;
         std::uint64_t used = 0;
     };
+
+    // Draws a line straight from its layout into `box`, with the formats
+    // given over the layout's own.
+    void drawLine(QPainter& painter, QRect box,
+                  const textlayout::ParagraphLayouts::LaidOutLine& laid,
+                  const QList<QTextLayout::FormatRange>& formats, qreal ratio);
 
     // The part of the layout the selection covers, the paragraph's break
     // counted past its end; none where it covers nothing of it.

@@ -30,7 +30,7 @@ public:
     [[nodiscard]] virtual textmodel::Selection selection() const = 0;
     // Selects and shows the caret.
     virtual void select(textmodel::Selection selection) = 0;
-    // As TextView::replaceRange() (view/TextView.h).
+    // As TextView::replaceRange() (textview/view/TextView.h).
     virtual void replaceRange(std::size_t start, std::size_t end, QStringView text) = 0;
     // The whole text, keeping the caret and the scroll position.
     virtual void setText(QStringView text) = 0;
