@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReverseCase{"HighHighLow", u"\xD83D\xD83D\xDE00", u"\xD83D\xDE00\xD83D"},
         ReverseCase{"HighLowLow", u"\xD83D\xDE00\xDE01", u"\xDE01\xD83D\xDE00"},
         // Texts whose clusters would come out different once turned round,
-        // and the piece that holds them together.
+        // and the group that holds them together.
         ReverseCase{"MarkAtStartStays", u"\u0301ab", u"\u0301ba"},
         ReverseCase{"MarkAfterBreakStaysWithIt", u"x\r\n\u0301y", u"y\r\n\u0301x"},
         ReverseCase{"MarkAfterLoneLF", u"x\n\u0301\ry", u"y\n\u0301\rx"},
@@ -464,7 +464,7 @@ TEST(ReverseAll, ChangesIsSureWhereItSaysSo) {
         {u"ab", true},
         {u"aba", false},              // a palindrome
         {u"e\u0301xe\u0301", false},  // one by clusters
-        {u"\u0301ab", false},         // changed, but its first piece stays: not sure
+        {u"\u0301ab", false},         // changed, but its first group stays: not sure
         {u"e\u0301x", true},
         {prose, true},
         {Text(5000, u'\u0915') + u"\u093F", true},             // no plain unit near the end

@@ -257,10 +257,10 @@ TEST(Commands, FaultB_WordsLongerThanAnyWindow) {
     });
 }
 
-// A cluster of any length is moved over in pieces once it has run on for
+// A cluster of any length is moved over in slices once it has run on for
 // kSliceUnits units, cut where its line's offsets are multiples of that; one
 // of ordinary length (up to 30 marks) is never cut.
-TEST(Commands, OverlongClustersInPieces) {
+TEST(Commands, OverlongClustersInSlices) {
     static_assert(textedit::kSliceUnits == 32);
     const Units acute = Repeated(0x0301, 1);
     const Units marks30 = Repeated(0x0301, 30);
@@ -279,7 +279,7 @@ TEST(Commands, OverlongClustersInPieces) {
          u"|e" + marks31 + u"x",
          {Command::MoveRight},
          u"e" + marks31 + u"|x"},
-        {"32 marks: the last is a piece of its own",
+        {"32 marks: the last is a slice of its own",
          u"|e" + marks31 + acute + u"x",
          {Command::MoveRight},
          u"e" + marks31 + u"|" + acute + u"x"},
@@ -299,7 +299,7 @@ TEST(Commands, OverlongClustersInPieces) {
          u"e" + marks100 + u"|x",
          {Command::MoveLeft},
          u"e" + Repeated(0x0301, 95) + u"|" + Repeated(0x0301, 5) + u"x"},
-        {"Delete in 100 marks takes a piece",
+        {"Delete in 100 marks takes a slice",
          u"e" + marks31 + u"|" + Repeated(0x0301, 69),
          {Command::DeleteForward},
          u"e" + marks31 + u"|" + Repeated(0x0301, 37)},

@@ -142,11 +142,11 @@ std::size_t PairedStart(const TextModel& text, std::size_t from, std::size_t lin
 }
 
 // The character holding `pos` (inside its line, before its end): its
-// cluster, or the piece of it between two cuts when the cluster is overlong.
+// cluster, or the slice of it between two cuts when the cluster is overlong.
 // Read from a window that widens until what it finds keeps clear of every
-// edge where the window cut the line, so that a piece of a cluster a million
+// edge where the window cut the line, so that a slice of a cluster a million
 // units long costs a few hundred units read.
-Span PieceAt(const TextModel& text, std::size_t pos, Span line) {
+Span SliceAt(const TextModel& text, std::size_t pos, Span line) {
     constexpr std::size_t kClear = 32;
     for (std::size_t reach = 256;; reach *= 2) {
         std::size_t from = CaretStop(text, std::max(line.start, pos > reach ? pos - reach : 0));
@@ -213,7 +213,7 @@ Span ClusterAt(const TextModel& text, std::size_t pos) {
         const std::size_t next = text.LineOf(pos) + 1;
         return {line.end, next < text.LineCount() ? text.LineStart(next) : text.size()};
     }
-    return PieceAt(text, pos, line);
+    return SliceAt(text, pos, line);
 }
 
 std::size_t NextCluster(const TextModel& text, std::size_t pos) {

@@ -27,13 +27,13 @@ struct Span {
 // the two halves of a surrogate pair (it goes back before the pair).
 [[nodiscard]] std::size_t CaretStop(const TextModel& text, std::size_t pos);
 
-// Overlong clusters are taken in pieces, cut where textmodel::IsSliceCut says.
+// Overlong clusters are taken in slices, cut where textmodel::IsSliceCut says.
 using textmodel::kSliceContext;
 using textmodel::kSliceLineUnits;
 using textmodel::kSliceUnits;
 
 // A whole character (a grapheme cluster: an emoji sequence, a flag, a letter
-// with its marks, or a piece of an overlong one) after or before a place; a
+// with its marks, or a slice of an overlong one) after or before a place; a
 // line break is one character.
 [[nodiscard]] std::size_t NextCluster(const TextModel& text, std::size_t pos);
 [[nodiscard]] std::size_t PreviousCluster(const TextModel& text, std::size_t pos);
