@@ -1,9 +1,9 @@
+#include "textview/view/TextViewImpl.h"
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStyleHints>
-
-#include "textview/view/TextViewImpl.h"
 
 namespace textview {
 

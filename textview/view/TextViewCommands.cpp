@@ -1,3 +1,5 @@
+#include "textview/view/TextViewImpl.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -11,7 +13,6 @@
 #include <optional>
 
 #include "textview/view/KeyInput.h"
-#include "textview/view/TextViewImpl.h"
 
 namespace textview {
 

@@ -1,8 +1,8 @@
+#include "textview/view/TextViewImpl.h"
+
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
-
-#include "textview/view/TextViewImpl.h"
 
 namespace textview {
 

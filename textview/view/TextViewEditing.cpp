@@ -1,8 +1,8 @@
+#include "textview/view/TextViewImpl.h"
+
 #include <QAccessible>
 
 #include <utility>
-
-#include "textview/view/TextViewImpl.h"
 
 namespace textview {
 
@@ -10,8 +10,6 @@ using textedit::Transaction;
 using textmodel::Change;
 using textmodel::EditKind;
 
-// Everything derived from the text follows a change; the caret is the
-// caller's to place.
 void TextView::Impl::followChange(const Change& change, const std::optional<QString>& removedText) {
     layouts.applyChange(change);
     geometry().follow(change);
@@ -43,9 +41,6 @@ void TextView::Impl::followChange(const Change& change, const std::optional<QStr
     q->viewport()->update();
 }
 
-// Makes a command's edit, if it has one, and puts the caret and the
-// selection where it says, whether or not the edit changed the text
-// (typing a selected "a" over itself still leaves the caret after it).
 void TextView::Impl::apply(Transaction done, bool reveal) {
     Selection after = done.selection;
     bool typing = false;
@@ -78,8 +73,6 @@ void TextView::Impl::apply(Transaction done, bool reveal) {
     if (reveal) q->ensureCursorVisible();
 }
 
-// A whole-text change or step: the caret, the selection and the top stay
-// as far as the new text reaches.
 void TextView::Impl::afterWholeChange(const Change& change, std::optional<QString> oldText) {
     followChange(change, oldText);
     const Selection old = selection;

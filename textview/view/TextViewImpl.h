@@ -154,8 +154,15 @@ struct TextView::Impl {
     void restartBlink();
 
     // --- Edits and history (TextViewEditing.cpp) -----------------------------
+    // Everything derived from the text follows a change; the caret is the
+    // caller's to place.
     void followChange(const textmodel::Change& change, const std::optional<QString>& removedText);
+    // Makes a command's edit, if it has one, and puts the caret and the
+    // selection where it says, whether or not the edit changed the text
+    // (typing a selected "a" over itself still leaves the caret after it).
     void apply(textedit::Transaction done, bool reveal);
+    // A whole-text change or step: the caret, the selection and the top stay
+    // as far as the new text reaches.
     void afterWholeChange(const textmodel::Change& change, std::optional<QString> oldText);
     [[nodiscard]] std::optional<QString> textForAccessibility() const;
     void replaceWhole(const std::function<textmodel::Change()>& change);
@@ -165,12 +172,23 @@ struct TextView::Impl {
     void installWheelScrolling();
     bool wheel(QWheelEvent* event);
     void scrollBy(std::int64_t dy);
+    // The bar's range is the text's height as estimated; with the text's
+    // end on screen, the bar ends where the view is.
     void syncScrollBar(bool endShown = false);
     // The scroll bar moved by `dy` pixels, by the user's hand.
     void followScrollBar(int dy);
     void ensureVisible(std::size_t pos);
+    // A page up or down scrolls the view by a page too, keeping the caret
+    // where it was on the screen when the text allows.
     void pageMove(textedit::Command command);
+    // Where the first line below the top that the view does not show whole
+    // starts; past the text when it shows every line below the top whole.
     std::size_t firstLineNotWhole();
+    // A page starts with a whole line, as QPlainTextEdit's do: the line
+    // partly shown at the top is shown whole, or, when it was seen whole
+    // before the page down (`seen`), the line after it; the other way when
+    // that would push the caret off the screen. A page that shows the text's
+    // end keeps it at the bottom instead.
     void showTopLineWhole(bool seen);
 
     // --- Commands, keys, clipboard, menu (TextViewCommands.cpp) --------------
@@ -199,7 +217,9 @@ struct TextView::Impl {
     void drop(QDropEvent* event);
 
     // --- Input method (TextViewInputMethod.cpp) ------------------------------
+    // The stretch of the caret's paragraph that input methods see.
     [[nodiscard]] std::pair<std::size_t, std::size_t> inputWindow() const;
+    // The caret's line laid out again with the preedit text in it.
     std::unique_ptr<QTextLayout> preeditLayout(const Line& line);
     void inputMethod(QInputMethodEvent* event);
     // What the view answers itself; nothing for what its base class does.

@@ -1,11 +1,11 @@
+#include "textview/view/TextViewImpl.h"
+
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QTextCharFormat>
 
 #include <algorithm>
 #include <cstdint>
-
-#include "textview/view/TextViewImpl.h"
 
 namespace textview {
 
@@ -17,7 +17,6 @@ constexpr std::size_t kInputWindow = 512;
 
 }  // namespace
 
-// The stretch of the caret's paragraph that input methods see.
 std::pair<std::size_t, std::size_t> TextView::Impl::inputWindow() const {
     const std::size_t position = selection.position;
     const std::size_t para = model.LineOf(position);
@@ -28,7 +27,6 @@ std::pair<std::size_t, std::size_t> TextView::Impl::inputWindow() const {
     return {stop(from), stop(std::min(lineEnd, position + kInputWindow))};
 }
 
-// The caret's line laid out again with the preedit text in it.
 std::unique_ptr<QTextLayout> TextView::Impl::preeditLayout(const Line& line) {
     const int at = static_cast<int>(selection.position - geometry().absolute(line, line.start));
     QList<QTextLayout::FormatRange> formats;

@@ -1,3 +1,5 @@
+#include "textview/view/TextViewImpl.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -6,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "textview/view/TextViewImpl.h"
 
 namespace textview {
 

@@ -1,3 +1,5 @@
+#include "textview/view/TextViewImpl.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -5,8 +7,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "textview/view/TextViewImpl.h"
 
 namespace textview {
 

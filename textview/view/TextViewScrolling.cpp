@@ -1,3 +1,5 @@
+#include "textview/view/TextViewImpl.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -6,8 +8,6 @@
 #include <cmath>
 #include <functional>
 #include <utility>
-
-#include "textview/view/TextViewImpl.h"
 
 namespace textview {
 
@@ -72,8 +72,6 @@ void TextView::Impl::scrollBy(std::int64_t dy) {
     q->viewport()->update();
 }
 
-// The bar's range is the text's height as estimated; with the text's
-// end on screen, the bar ends where the view is.
 void TextView::Impl::syncScrollBar(bool endShown) {
     const int viewHeight = q->viewport()->height();
     const std::int64_t total = geometry().contentHeight();
@@ -112,8 +110,6 @@ void TextView::Impl::followScrollBar(int dy) {
     q->viewport()->update();
 }
 
-// A page up or down scrolls the view by a page too, keeping the caret
-// where it was on the screen when the text allows.
 void TextView::Impl::pageMove(Command command) {
     geometry();
     const Transaction done = textedit::Run(command, state(), &lines);
@@ -134,8 +130,6 @@ void TextView::Impl::pageMove(Command command) {
     q->ensureCursorVisible();
 }
 
-// Where the first line below the top that the view does not show whole
-// starts; past the text when it shows every line below the top whole.
 std::size_t TextView::Impl::firstLineNotWhole() {
     const int height = lineHeight();
     Line line = geometry().topLine();
@@ -147,11 +141,6 @@ std::size_t TextView::Impl::firstLineNotWhole() {
     return geometry().absolute(line, line.start);
 }
 
-// A page starts with a whole line, as QPlainTextEdit's do: the line
-// partly shown at the top is shown whole, or, when it was seen whole
-// before the page down (`seen`), the line after it; the other way when
-// that would push the caret off the screen. A page that shows the text's
-// end keeps it at the bottom instead.
 void TextView::Impl::showTopLineWhole(bool seen) {
     const int pixel = geometry().topPixel();
     if (pixel <= 0 || geometry().prepare().endShown) return;
