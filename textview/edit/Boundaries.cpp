@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -78,30 +79,6 @@ Span LineOf(const TextModel& text, std::size_t pos) {
     return {text.LineStart(line), text.LineEnd(line)};
 }
 
-// Runs a boundary finder over windows of the text around `pos`, within
-// [lo, hi), each twice as wide as the last, until the item it finds keeps
-// clear of every edge where the window cut the text: near such an edge the
-// finder lacks the context its rules look at. `find` gets the window and
-// `pos` in it, and gives the item's start and end in the window. An item
-// reaching `distance` units from `pos` costs about that many units read.
-template <typename Find>
-Span Grow(const TextModel& text, std::size_t pos, std::size_t lo, std::size_t hi, Find find) {
-    constexpr std::size_t kFirst = 256;
-    constexpr qsizetype kClear = 32;
-    for (std::size_t reach = kFirst;; reach *= 2) {
-        const std::size_t from = CaretStop(text, std::max(lo, pos > reach ? pos - reach : 0));
-        std::size_t to = std::min(hi, pos + reach);
-        if (to < hi) to = CaretStop(text, to);
-        const QString window = Slice(text, from, to);
-        const auto [start, end] = find(window, static_cast<qsizetype>(pos - from));
-        const bool clearOfStart = from == lo || start >= kClear;
-        const bool clearOfEnd = to == hi || end <= window.size() - kClear;
-        if ((clearOfStart && clearOfEnd) || (from == lo && to == hi)) {
-            return {from + static_cast<std::size_t>(start), from + static_cast<std::size_t>(end)};
-        }
-    }
-}
-
 // The grapheme cluster holding `at` in a window (at < window.size()), by
 // the engine's segmentation, which follows Unicode's own test file to the
 // letter; Qt's finder can put a boundary between the halves of a surrogate
@@ -141,58 +118,95 @@ std::size_t PairedStart(const TextModel& text, std::size_t from, std::size_t lin
     return before % 2 == 1 ? from + 2 : from;
 }
 
-// The character holding `pos` (inside its line, before its end): its
-// cluster, or the slice of it between two cuts when the cluster is overlong.
-// Read from a window that widens until what it finds keeps clear of every
-// edge where the window cut the line, so that a slice of a cluster a million
-// units long costs a few hundred units read.
-Span SliceAt(const TextModel& text, std::size_t pos, Span line) {
+// A window of the text handed to a finder: where it starts, and whether it
+// reaches the start and the end of the range it was cut from.
+struct Window {
+    QString units;
+    std::size_t from;
+    bool wholeBefore;
+    bool wholeAfter;
+};
+
+// Runs a boundary finder over windows of the text around `pos`, within
+// [lo, hi), each twice as wide as the last, until the item it finds keeps
+// clear of every edge where the window cut the text: near such an edge the
+// finder lacks the context its rules look at. `find` gets the window and
+// `pos` in it, and gives the item's start and end in the window, or nothing
+// where a window short of the whole range cannot tell. With `pairIndicators`
+// a window starts where regional indicators pair as they do in the range. An
+// item reaching `distance` units from `pos` costs about that many units read.
+template <typename Find>
+Span GrowWindows(const TextModel& text, std::size_t pos, std::size_t lo, std::size_t hi,
+                 bool pairIndicators, Find find) {
+    constexpr std::size_t kFirst = 256;
     constexpr std::size_t kClear = 32;
-    for (std::size_t reach = 256;; reach *= 2) {
-        std::size_t from = CaretStop(text, std::max(line.start, pos > reach ? pos - reach : 0));
-        if (from + 2 <= pos) from = PairedStart(text, from, line.start, line.end);
-        std::size_t to = std::min(line.end, pos + reach);
-        if (to < line.end) to = CaretStop(text, to);
-        const QString window = Slice(text, from, to);
-        const std::u16string_view units(reinterpret_cast<const char16_t*>(window.utf16()),
-                                        static_cast<std::size_t>(window.size()));
-        const std::size_t at = pos - from;
-        const auto [first, last] = ClusterIn(window, static_cast<qsizetype>(at));
-        auto start = static_cast<std::size_t>(first);
-        auto end = static_cast<std::size_t>(last);
-        const bool wholeBefore = from == line.start;
-        const bool wholeAfter = to == line.end;
-        bool known = true;
-        if (end - start > kSliceUnits) {
-            const std::size_t base = from - line.start;
-            const auto cutAt = [&](std::size_t i) {
-                const std::size_t phase = (base + i) % kSliceUnits;
-                if (phase > 1) return false;
-                if ((!wholeBefore && i < kSliceContext) || (!wholeAfter && i + 2 > units.size())) {
-                    known = false;
-                    return false;
-                }
-                return textmodel::IsSliceCut(units, i, base + i);
-            };
-            for (std::size_t i = at; i > start && known; --i) {
-                if (cutAt(i)) {
-                    start = i;
-                    break;
-                }
-            }
-            for (std::size_t i = at + 1; i < end && known; ++i) {
-                if (cutAt(i)) {
-                    end = i;
-                    break;
-                }
-            }
-        }
-        const bool clearOfStart = wholeBefore || start >= kClear;
-        const bool clearOfEnd = wholeAfter || end + kClear <= units.size();
-        if ((known && clearOfStart && clearOfEnd) || (wholeBefore && wholeAfter)) {
-            return {from + start, from + end};
+    for (std::size_t reach = kFirst;; reach *= 2) {
+        std::size_t from = CaretStop(text, std::max(lo, pos > reach ? pos - reach : 0));
+        if (pairIndicators && from + 2 <= pos) from = PairedStart(text, from, lo, hi);
+        std::size_t to = std::min(hi, pos + reach);
+        if (to < hi) to = CaretStop(text, to);
+        const Window window{Slice(text, from, to), from, from == lo, to == hi};
+        const std::optional<Span> found = find(window, pos - from);
+        if (!found) continue;
+        const bool clearOfStart = window.wholeBefore || found->start >= kClear;
+        const bool clearOfEnd =
+            window.wholeAfter || found->end + kClear <= static_cast<std::size_t>(to - from);
+        if ((clearOfStart && clearOfEnd) || (window.wholeBefore && window.wholeAfter)) {
+            return {from + found->start, from + found->end};
         }
     }
+}
+
+// GrowWindows for a finder that always tells, in Qt's positions.
+template <typename Find>
+Span Grow(const TextModel& text, std::size_t pos, std::size_t lo, std::size_t hi, Find find) {
+    return GrowWindows(text, pos, lo, hi, false, [&find](const Window& window, std::size_t at) {
+        const auto [start, end] = find(window.units, static_cast<qsizetype>(at));
+        return std::optional<Span>(
+            {static_cast<std::size_t>(start), static_cast<std::size_t>(end)});
+    });
+}
+
+// The character holding `pos` (inside its line, before its end): its
+// cluster, or the slice of it between two cuts when the cluster is overlong,
+// so that a slice of a cluster a million units long costs a few hundred
+// units read.
+Span SliceAt(const TextModel& text, std::size_t pos, Span line) {
+    const auto find = [&line](const Window& window, std::size_t at) -> std::optional<Span> {
+        const auto [first, last] = ClusterIn(window.units, static_cast<qsizetype>(at));
+        auto start = static_cast<std::size_t>(first);
+        auto end = static_cast<std::size_t>(last);
+        if (end - start <= kSliceUnits) return Span{start, end};
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(window.units.utf16()),
+                                        static_cast<std::size_t>(window.units.size()));
+        const std::size_t base = window.from - line.start;
+        bool known = true;
+        const auto cutAt = [&](std::size_t i) {
+            const std::size_t phase = (base + i) % kSliceUnits;
+            if (phase > 1) return false;
+            if ((!window.wholeBefore && i < kSliceContext) ||
+                (!window.wholeAfter && i + 2 > units.size())) {
+                known = false;
+                return false;
+            }
+            return textmodel::IsSliceCut(units, i, base + i);
+        };
+        for (std::size_t i = at; i > start && known; --i) {
+            if (cutAt(i)) {
+                start = i;
+                break;
+            }
+        }
+        for (std::size_t i = at + 1; i < end && known; ++i) {
+            if (cutAt(i)) {
+                end = i;
+                break;
+            }
+        }
+        if (!known) return std::nullopt;
+        return Span{start, end};
+    };
+    return GrowWindows(text, pos, line.start, line.end, true, find);
 }
 
 }  // namespace
