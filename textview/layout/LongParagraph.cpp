@@ -4,7 +4,6 @@
 #include "textview/layout/TextLayoutSetup.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -439,11 +439,13 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
         // the flags there pair up as before, which the first of them tells.
         const std::size_t changedEnd = offset + change.inserted;
         const std::size_t runEnd = flagsRunEnd(first, changedEnd);
-        const auto kept = std::find_if(p.runs.begin(), p.runs.end(),
-                                       [&](const LineRun& c) { return c.start() >= changedEnd; });
+        const auto kept = std::find_if(p.runs.begin(), p.runs.end(), [&](const LineRun& run) {
+            return run.start() >= changedEnd;
+        });
         if (kept != p.runs.end() && kept->start() < runEnd && !pairsFrom(first, kept->start())) {
-            p.runs.erase(kept, std::find_if(kept, p.runs.end(),
-                                            [&](const LineRun& c) { return c.start() >= runEnd; }));
+            p.runs.erase(kept, std::find_if(kept, p.runs.end(), [&](const LineRun& run) {
+                             return run.start() >= runEnd;
+                         }));
         }
         storeHeight(first, p, length);
         return;

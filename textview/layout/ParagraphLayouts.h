@@ -26,7 +26,7 @@ class LongParagraph;
 // only what is on screen. See docs/text-layout.md.
 class ParagraphLayouts : private LayoutHost {
 public:
-    // Paragraphs of up to this many units are laid out in one piece.
+    // Paragraphs of up to this many units are laid out from their start.
     static constexpr std::size_t kWhole = 6144;
     // The most a run of a long paragraph is laid out from at once.
     static constexpr std::size_t kChunk = 4096;
