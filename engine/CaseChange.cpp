@@ -101,12 +101,8 @@ void RandomWalk(char16_t* data, std::size_t from, std::size_t to, const RandomSe
     }
 }
 
-// The same walk for the program's own generator, made without branches that
-// depend on the text or the draws, which no branch predictor can guess. It
-// reads draws from a batch generated ahead (the generator is a hashed counter,
-// so a batch costs no more than the draws themselves) and consumes 0, 1 or 2
-// of them per position exactly as the plain walk would. The real draw becomes
-// an integer comparison against a table of the chance after each step.
+// The same walk for the program's own generator, without branches on the text
+// or the draws, which no predictor can guess (docs/benchmarks.md, "The engine").
 class FastWalk {
 public:
     explicit FastWalk(const RandomSetup& setup) : setup_(setup) {

@@ -75,14 +75,8 @@ std::int32_t RoundHalfEven(double x);
 Text ChangeCase(const Text& text, const CaseChangeOptions& options, RandomSource& random);
 Text AlternatingCaseChange(const Text& text, CharScope scope, StartCase start);
 
-// Back to front by what a reader sees: the order of the text's grapheme
-// clusters (unicode/Grapheme.h) is turned round and the units of each cluster keep
-// their order, so accents stay on their letters and flags, skin tones, ZWJ
-// emoji and CR LF stay whole. The result has the input's length and units,
-// and reversing it again gives the input back unit for unit, whatever the
-// text: where clusters would come out different once turned round (a mark
-// with no base, an odd run of regional indicators, lone surrogates, LF
-// before CR) they stay glued to a neighbour; Reverse.cpp gives the rule.
+// Back to front by grapheme clusters, each kept whole; reversing again gives
+// every text back unit for unit (how, where clusters would not: docs/reverse.md).
 Text ReverseText(const Text& text);
 // True only when ReverseText(text) surely differs from the text, which it
 // tells without making the result: by the text's first and last clusters,
@@ -90,20 +84,14 @@ Text ReverseText(const Text& text);
 // it. False for a text that reverses into itself, and for a few others.
 [[nodiscard]] bool ReverseWouldChange(std::u16string_view text) noexcept;
 
-// The same two results written into a caller's buffer of text.size() units,
-// so that a caller holding its text in a buffer of another kind makes no
-// extra copy of a big text. Either buffer may be the text's own, so that a
-// caller holding the only copy changes it in place; any other buffer must not
-// overlap the text.
+// The same results into a caller's buffer of text.size() units, so that a big
+// text is not copied again: `out` may be the text's own; no other may overlap it.
 void ChangeCaseInto(std::u16string_view text, char16_t* out, const CaseChangeOptions& options,
                     RandomSource& random);
 void ReverseTextInto(std::u16string_view text, char16_t* out);
 
-// The one-level restore buffer behind "Unwumble": written only by Wumble, read
-// only by Unwumble. Empty until the first save; HasSaved() tells an empty
-// saved text apart from nothing saved yet. The saved text is a buffer shared
-// with its owner, so that saving a big text and bringing it back copy
-// nothing; the buffer itself never changes once saved.
+// Unwumble's one-level restore buffer, written only by Wumble. It shares its
+// owner's never-changed buffer, so saving and restoring a big text copy nothing.
 class SavedText {
 public:
     void Save(std::shared_ptr<const Text> text);

@@ -5,20 +5,10 @@
 
 namespace textmodel {
 
-// A grapheme cluster has no length limit: a letter may carry a million
-// accents. Stepped over, hit or laid out whole, such a cluster would cost its
-// whole length at every turn, so the text box takes an overlong one in
-// slices. Once a cluster has run on for kSliceUnits units, it is cut at each
-// place whose offset in its line is a multiple of kSliceUnits (or one unit
-// on, where that place is inside a surrogate pair). Unicode's stream-safe
-// text format bounds a run of marks at 30, so no cluster of ordinary length
-// is ever cut. The text box's caret stops at a cut, and its layout shows a cut's character
-// as a no-break space that the rest of the slice sits on; a cut at a multiple
-// of kSliceLineUnits ends a line instead, so that a screen of such a cluster
-// holds about as many units as a screen of prose. The character after a cut
-// that ends a line is a cut of its own: the next line starts there.
-inline constexpr std::size_t kSliceUnits = 32;
-inline constexpr std::size_t kSliceLineUnits = 64;
+// A cluster has no length limit; taken in slices, an overlong one costs a slice
+// at every turn, not its length (the rules: docs/text-box.md).
+inline constexpr std::size_t kSliceUnits = 32;      // a cut every this many units of a line
+inline constexpr std::size_t kSliceLineUnits = 64;  // and a line's end every this many
 // What IsSliceCut looks at before the place.
 inline constexpr std::size_t kSliceContext = 2 * kSliceUnits + 2;
 

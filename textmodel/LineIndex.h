@@ -13,14 +13,8 @@
 #include <utility>
 #include <vector>
 
-// Where each line of the text model starts. Only the text model uses it.
-//
-// The starts are kept in a vector with a gap at the last edit, so adding or
-// dropping lines there moves nothing else. An edit shifts every later start by
-// the same amount; rather than adding it to each, the index notes it once as
-// the offset of every start after a step line. Edits near each other only
-// move the step line a little, so typing costs the same in a text of a
-// million lines as in one of ten.
+// Where each line of the text model starts; only the text model uses it. A gap
+// and a step line keep typing cheap in a million lines (docs/text-box.md).
 namespace textmodel::detail {
 
 // An allocator that leaves new elements of a plain type as they come: a
@@ -79,14 +73,8 @@ public:
         return low;
     }
 
-    // One pass over a whole text, a block of 16 units at a time: the
-    // block's CRs are compared as a vector into one byte each and the bytes
-    // gathered into a mask by one multiplication, so that a block without a
-    // CR costs a compare. A start is written for each bit set; in a text
-    // whose start is dense with breaks, as one of empty lines is, a block's
-    // starts are written eight at a time from a table instead. The starts
-    // are made at the size the text's first units promise and never zeroed;
-    // a text that breaks its promise gets them doubled.
+    // One pass over a whole text, 16 units at a time, so that a block without
+    // a CR costs one compare (how: docs/text-box.md, "The line index").
     void Rebuild(std::u16string_view text) {
         constexpr std::size_t kBlock = kRebuildBlock;
         const char16_t* units = text.data();
@@ -235,15 +223,9 @@ private:
                static_cast<unsigned>((high * kGather) >> 56) << 8;
     }
 
-    // Rebuild's pass over the whole blocks of a text dense with breaks,
-    // from its start: returns where the whole blocks end. The masks of a
-    // batch of blocks are found before any of their starts is written.
-    // Were each block's starts written before the next block is read, a
-    // text of empty lines, read and written at the same pace, would have
-    // every read wait on the write before it wherever the text and the
-    // starts lie at one place in their pages (the processor takes the one
-    // for the other by the low bits of their addresses), as big blocks
-    // always do.
+    // Rebuild's pass over the whole blocks of a text dense with breaks, from its
+    // start: returns where they end. Masks go a batch ahead of the writes, or
+    // each read would wait on the write before it (docs/text-box.md).
     std::size_t RebuildDense(const char16_t* units, std::size_t n, std::size_t& written) {
         constexpr std::size_t kBlock = kRebuildBlock;
         constexpr std::size_t kBatch = 64;

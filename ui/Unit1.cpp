@@ -111,12 +111,8 @@ void TForm1::ApplyDesignedLook() {
     Image_FadedLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-// The top bar's places and sizes were drawn for a narrow interface face. With
-// a wider default face (DejaVu Sans, the default of many Linux desktops) the
-// headings would run into one another and the option texts would be cut off.
-// Rather than move anything, the top bar's texts are narrowed, all by the same
-// amount and only as far as needed; with a face as narrow as the one the
-// layout was drawn for, nothing changes.
+// The top bar was drawn for a narrow face; with a wider one its texts would
+// collide or be cut off, so they are narrowed as one, only as far as needed.
 void TForm1::CondenseTopBarTexts() {
     struct Room {
         QWidget* control;

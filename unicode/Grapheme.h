@@ -4,16 +4,10 @@
 #include <string_view>
 #include <vector>
 
-// Extended grapheme clusters over UTF-16: what a reader takes for one
-// character ("e" with its accents, a flag, an emoji with its skin tone or a
-// whole ZWJ family, a Hangul syllable made of jamo, CR LF). The rules are
-// those of Unicode Standard Annex #29 for the Unicode version named by
-// GraphemeUnicodeVersion(), with one addition for text that is not
-// well-formed UTF-16: a lone surrogate is a cluster of its own.
-//
-// Positions are unit offsets, 0 to text.size(). A boundary is a position
-// between two clusters; 0 and text.size() always are. A position between
-// the two halves of a surrogate pair never is.
+// Extended grapheme clusters over UTF-16, by UAX #29 at GraphemeUnicodeVersion()
+// and one rule more for ill-formed text: a lone surrogate is a cluster alone.
+// Positions are unit offsets; 0 and text.size() are always boundaries, and the
+// middle of a surrogate pair never is.
 namespace unicode {
 
 [[nodiscard]] constexpr bool IsHighSurrogate(char16_t c) noexcept { return (c & 0xFC00) == 0xD800; }
@@ -36,9 +30,9 @@ namespace unicode {
 [[nodiscard]] std::size_t PreviousGraphemeBoundary(std::u16string_view text,
                                                    std::size_t pos) noexcept;
 
-// Every boundary of the text in order, 0 and text.size() included (the
-// empty text has the one boundary 0). One pass, cheaper than walking with
-// NextGraphemeBoundary.
+// Every boundary in order, 0 and text.size() included, found by the forward
+// state machine Reverse and the emoji finder walk with: the tests hold it to
+// Unicode's test file, which checks that machine too.
 [[nodiscard]] std::vector<std::size_t> GraphemeBoundaries(std::u16string_view text);
 
 // The Unicode version of the tables behind the functions above, "15.0.0".

@@ -127,14 +127,9 @@ struct Window {
     bool wholeAfter;
 };
 
-// Runs a boundary finder over windows of the text around `pos`, within
-// [lo, hi), each twice as wide as the last, until the item it finds keeps
-// clear of every edge where the window cut the text: near such an edge the
-// finder lacks the context its rules look at. `find` gets the window and
-// `pos` in it, and gives the item's start and end in the window, or nothing
-// where a window short of the whole range cannot tell. With `pairIndicators`
-// a window starts where regional indicators pair as they do in the range. An
-// item reaching `distance` units from `pos` costs about that many units read.
+// Widens a window around `pos` within [lo, hi) until the item `find` gives
+// (in the window; nothing: cannot tell yet) keeps clear of the cut edges,
+// where the finder lacks context: an item costs about its length to read.
 template <typename Find>
 Span GrowWindows(const TextModel& text, std::size_t pos, std::size_t lo, std::size_t hi,
                  bool pairIndicators, Find find) {

@@ -5,13 +5,8 @@
 #include <QMargins>
 #include <QObject>
 
-// Docks child widgets to the edges of their parent the way the window was laid
-// out: an edge item keeps its thickness (its height for Top and Bottom, its
-// width for Left and Right) and takes a strip off the area that the items
-// before it left over; a Client item fills what is left after every edge
-// item; a Contents item fills the whole parent, whatever else is docked.
-// Each item has its own margins. Children that were never added keep the
-// place they were given, so a container can mix docked and placed controls.
+// Docks child widgets to their parent's edges as the window was designed, each
+// with its own margins; children never added keep their place (docs/window.md).
 class DockLayout final : public QLayout {
 public:
     enum class Dock { Top, Bottom, Left, Right, Client, Contents };
@@ -43,14 +38,9 @@ private:
     QList<Entry> entries_;
 };
 
-// Makes a container take the mouse only where one of its children is: a click
-// on its empty parts goes to whatever lies beneath it, as if the container
-// were not there, while every child keeps taking its own clicks. (Qt's
-// WA_TransparentForMouseEvents would pass the children's clicks through too.)
-// The container is masked to the area of its visible children, kept up to date
-// as they move, resize, come, go, show or hide; a child that is such a
-// container itself counts with its own mask only. A container draws nothing,
-// so the mask hides nothing of it. Owned by the container.
+// A click on a container's empty parts goes to what lies beneath, while its
+// children keep theirs: Qt's WA_TransparentForMouseEvents would pass both on.
+// Masks the container to its visible children (docs/window.md). Owned by it.
 class ChildrenTakeTheMouse final : public QObject {
     Q_OBJECT
 public:

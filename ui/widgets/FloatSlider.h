@@ -4,15 +4,9 @@
 
 class QStyleOptionSlider;
 
-// A horizontal slider whose minimum, maximum, step and value are 32-bit
-// floats. With a step of 0 it holds any real value of its range, so a value of
-// 12.5 set from code stays 12.5; with a step it holds only minimum + k * step.
-// valueChanged is emitted on every change of the value, whether the user or
-// code made it, and never when a new value equals the present one.
-//
-// To assistive technology it is a slider with the value interface: a screen
-// reader reads the value, its range and step, hears of every change, and may
-// set the value, which then holds as if set from code.
+// A horizontal slider of 32-bit floats, as the design's sliders are: with a step
+// of 0 it holds any value of its range, else only minimum + k * step. It emits
+// valueChanged on every change, from the user or code (docs/window.md).
 class FloatSlider : public QWidget {
     Q_OBJECT
     Q_PROPERTY(float minimum READ minimum WRITE setMinimum)
