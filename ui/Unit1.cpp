@@ -238,11 +238,8 @@ bool TForm1::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-// Space presses the focused push button, as the toolkit has it; Enter and
-// Return press it too, as on Windows and GNOME. A push button lets them pass
-// up to the window, there being no dialog around it, so they press the
-// focused button only: the window has no default button. A key held down
-// presses it once, as Space does.
+// Enter and Return press the focused button, as on Windows and GNOME; outside
+// a dialog a push button passes them up to here. Held down, they press once.
 void TForm1::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     auto* button = qobject_cast<QPushButton*>(focusWidget());
@@ -274,11 +271,8 @@ void TForm1::FitHeadingToPalette() {
     Label_Start->setPalette(heading);
 }
 
-// Right after a command the focus is on its button, and taking the command
-// back is what a user may want next: the history keys reach the text box from
-// anywhere in the window. So does pasting, a new user's first step, for which
-// the focus (on Wumble at the start) moves to the text box; the text goes
-// where the box's caret is. In the text box itself the keys are the box's own.
+// Right after a command the focus is on its button, and undoing it is a likely
+// next step; pasting is a new user's first. So those keys work window-wide.
 void TForm1::ShareTextBoxKeys() {
     using textedit::Command;
     auto* undo = new QAction(this);
@@ -395,11 +389,7 @@ void TForm1::Button_UnwumbleClick() {
 
 void TForm1::Button_ReverseClick() {
     const WaitCursor wait(static_cast<qsizetype>(Memo_Text->model().size()));
-    // Reversing the result gives the text back unit for unit, so the undo
-    // step needs no copy of it, and the text is reversed in its own buffer
-    // when nothing else holds it. When the saved text holds it too, the
-    // history lets go of what it would drop anyway before the new text is
-    // made, which it may once it is sure that the text will change.
+    // Reverse is its own inverse, so the undo step keeps no copy of a big text.
     Memo_Text->applyInvolution(&engine::ReverseTextInto, &engine::ReverseWouldChange);
 }
 
