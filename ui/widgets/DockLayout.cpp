@@ -50,7 +50,7 @@ QRect Inset(const QRect& rect, const QMargins& m) {
 
 // The smallest parent that shows every edge item at its thickness and every
 // other item at its own minimum (or preferred) size.
-QSize DockLayout::RequiredSize(bool minimum) const {
+QSize DockLayout::requiredSize(bool minimum) const {
     int edgeWidth = 0;   // taken across by Left and Right items
     int edgeHeight = 0;  // taken down by Top and Bottom items
     QSize inner(0, 0);   // what the Client items need
@@ -83,9 +83,9 @@ QSize DockLayout::RequiredSize(bool minimum) const {
     return whole.expandedTo(inner + QSize(edgeWidth, edgeHeight));
 }
 
-QSize DockLayout::sizeHint() const { return RequiredSize(false); }
+QSize DockLayout::sizeHint() const { return requiredSize(false); }
 
-QSize DockLayout::minimumSize() const { return RequiredSize(true); }
+QSize DockLayout::minimumSize() const { return requiredSize(true); }
 
 void DockLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
@@ -143,27 +143,27 @@ void DockLayout::setGeometry(const QRect& rect) {
 ChildrenTakeTheMouse::ChildrenTakeTheMouse(QWidget* container)
     : QObject(container), container_(container) {
     container_->installEventFilter(this);
-    for (QObject* child : container_->children()) Follow(child);
-    UpdateMask();
+    for (QObject* child : container_->children()) follow(child);
+    updateMask();
 }
 
-void ChildrenTakeTheMouse::Follow(QObject* child) {
+void ChildrenTakeTheMouse::follow(QObject* child) {
     if (child->isWidgetType()) child->installEventFilter(this);
 }
 
 bool ChildrenTakeTheMouse::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::ChildAdded:
-            if (watched == container_) Follow(static_cast<QChildEvent*>(event)->child());
+            if (watched == container_) follow(static_cast<QChildEvent*>(event)->child());
             break;
         case QEvent::ChildRemoved:
-            if (watched == container_) UpdateMask();
+            if (watched == container_) updateMask();
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
-            if (watched != container_ && watched->parent() == container_) UpdateMask();
+            if (watched != container_ && watched->parent() == container_) updateMask();
             break;
         default:
             break;
@@ -171,18 +171,18 @@ bool ChildrenTakeTheMouse::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-ChildrenTakeTheMouse* ChildrenTakeTheMouse::Of(const QWidget* widget) {
+ChildrenTakeTheMouse* ChildrenTakeTheMouse::of(const QWidget* widget) {
     if (widget == nullptr) return nullptr;
     return widget->findChild<ChildrenTakeTheMouse*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void ChildrenTakeTheMouse::UpdateMask() {
+void ChildrenTakeTheMouse::updateMask() {
     QRegion taken;
     for (const QObject* child : container_->children()) {
         if (!child->isWidgetType()) continue;
         const auto* widget = static_cast<const QWidget*>(child);
         if (!widget->isVisibleTo(container_)) continue;
-        if (Of(widget) != nullptr) {
+        if (of(widget) != nullptr) {
             taken += widget->mask().intersected(widget->rect()).translated(widget->pos());
         } else {
             taken += widget->geometry();
@@ -201,5 +201,5 @@ void ChildrenTakeTheMouse::UpdateMask() {
         container_->setMask(taken);
     }
     // A container holding this one takes what this one takes.
-    if (ChildrenTakeTheMouse* outer = Of(container_->parentWidget())) outer->UpdateMask();
+    if (ChildrenTakeTheMouse* outer = of(container_->parentWidget())) outer->updateMask();
 }

@@ -33,7 +33,7 @@ private:
         QMargins margins;
     };
 
-    [[nodiscard]] QSize RequiredSize(bool minimum) const;
+    [[nodiscard]] QSize requiredSize(bool minimum) const;
 
     QList<Entry> entries_;
 };
@@ -50,9 +50,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static ChildrenTakeTheMouse* Of(const QWidget* widget);
-    void Follow(QObject* child);
-    void UpdateMask();
+    static ChildrenTakeTheMouse* of(const QWidget* widget);
+    void follow(QObject* child);
+    void updateMask();
 
     QWidget* container_;
 };

@@ -74,31 +74,31 @@ void FloatSlider::setMinimum(float minimum) {
     if (std::isnan(minimum)) return;
     minimum_ = minimum;
     maximum_ = std::max(maximum_, minimum_);
-    Reconstrain();
+    reconstrain();
 }
 
 void FloatSlider::setMaximum(float maximum) {
     if (std::isnan(maximum)) return;
     maximum_ = maximum;
     minimum_ = std::min(minimum_, maximum_);
-    Reconstrain();
+    reconstrain();
 }
 
 void FloatSlider::setStep(float step) {
     step_ = std::isnan(step) || step <= 0.0F ? 0.0F : step;
-    Reconstrain();
+    reconstrain();
 }
 
 void FloatSlider::setValue(float value) {
     if (std::isnan(value)) return;
-    const float constrained = Constrained(value);
+    const float constrained = constrain(value);
     if (constrained == value_) return;
     value_ = constrained;
     update();
-    AnnounceValue();
+    announceValue();
 }
 
-void FloatSlider::AnnounceValue() {
+void FloatSlider::announceValue() {
     emit valueChanged(value_);
     // After the listeners, so that a screen reader asking at once finds the
     // hint that goes with the new value.
@@ -106,16 +106,16 @@ void FloatSlider::AnnounceValue() {
     QAccessible::updateAccessibility(&event);
 }
 
-void FloatSlider::Reconstrain() {
-    const float constrained = Constrained(value_);
+void FloatSlider::reconstrain() {
+    const float constrained = constrain(value_);
     if (constrained != value_) {
         value_ = constrained;
-        AnnounceValue();
+        announceValue();
     }
     update();
 }
 
-float FloatSlider::Constrained(float value) const {
+float FloatSlider::constrain(float value) const {
     float v = std::clamp(value, minimum_, maximum_);
     if (step_ > 0.0F) {
         const double steps = std::round((double{v} - minimum_) / step_);
@@ -157,13 +157,13 @@ void FloatSlider::initStyleOption(QStyleOptionSlider* option) const {
     }
 }
 
-QRect FloatSlider::HandleRect() const {
+QRect FloatSlider::handleRect() const {
     QStyleOptionSlider option;
     initStyleOption(&option);
     return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
 }
 
-float FloatSlider::ValueAtHandleLeft(int x) const {
+float FloatSlider::valueAtHandleLeft(int x) const {
     QStyleOptionSlider option;
     initStyleOption(&option);
     const QRect groove =
@@ -206,12 +206,12 @@ void FloatSlider::mousePressEvent(QMouseEvent* event) {
     }
     event->accept();
     const int x = event->position().toPoint().x();
-    QRect handle = HandleRect();
+    QRect handle = handleRect();
     if (!handle.contains(event->position().toPoint())) {
         // A press beside the handle moves the handle's middle under the mouse,
         // then drags it from there.
-        setValue(ValueAtHandleLeft(x - handle.width() / 2));
-        handle = HandleRect();
+        setValue(valueAtHandleLeft(x - handle.width() / 2));
+        handle = handleRect();
     }
     dragOffset_ = x - handle.x();
     dragging_ = true;
@@ -220,10 +220,10 @@ void FloatSlider::mousePressEvent(QMouseEvent* event) {
 
 void FloatSlider::mouseMoveEvent(QMouseEvent* event) {
     if (dragging_) {
-        setValue(ValueAtHandleLeft(event->position().toPoint().x() - dragOffset_));
+        setValue(valueAtHandleLeft(event->position().toPoint().x() - dragOffset_));
         return;
     }
-    const bool over = HandleRect().contains(event->position().toPoint());
+    const bool over = handleRect().contains(event->position().toPoint());
     if (over != hoverHandle_) {
         hoverHandle_ = over;
         update();

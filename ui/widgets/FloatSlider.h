@@ -49,14 +49,14 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    [[nodiscard]] float Constrained(float value) const;
-    void Reconstrain();
+    [[nodiscard]] float constrain(float value) const;
+    void reconstrain();
     // Tells the listeners, then assistive technology, of the new value.
-    void AnnounceValue();
+    void announceValue();
     void initStyleOption(QStyleOptionSlider* option) const;
-    [[nodiscard]] QRect HandleRect() const;
+    [[nodiscard]] QRect handleRect() const;
     // The value whose handle would have its left edge at the x given.
-    [[nodiscard]] float ValueAtHandleLeft(int x) const;
+    [[nodiscard]] float valueAtHandleLeft(int x) const;
 
     float minimum_ = 0.0F;
     float maximum_ = 100.0F;

@@ -36,14 +36,14 @@ protected:
             if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(this);
         } else if (watched != window_ && event->type() == QEvent::Expose &&
                    static_cast<QWindow*>(watched)->isExposed()) {
-            Centre();
+            centre();
             deleteLater();
         }
         return false;
     }
 
 private:
-    void Centre() {
+    void centre() {
         const QScreen* display = window_->screen();
         if (display == nullptr) return;
         const QRect area = display->availableGeometry();

@@ -13,18 +13,18 @@ class CheckedButtonIsTheTabStop final : public QObject {
 public:
     explicit CheckedButtonIsTheTabStop(QButtonGroup* group) : QObject(group), group_(group) {
         for (QAbstractButton* button : group_->buttons()) button->installEventFilter(this);
-        connect(group_, &QButtonGroup::buttonToggled, this, &CheckedButtonIsTheTabStop::Apply);
-        Apply();
+        connect(group_, &QButtonGroup::buttonToggled, this, &CheckedButtonIsTheTabStop::apply);
+        apply();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) Apply();
+        if (event->type() == QEvent::FocusOut) apply();
         return false;
     }
 
 private:
-    void Apply() {
+    void apply() {
         const QAbstractButton* checked = group_->checkedButton();
         if (checked == nullptr) return;
         for (QAbstractButton* button : group_->buttons()) {
