@@ -132,6 +132,9 @@ public:
     [[nodiscard]] HeightMap::Fill estimates() const;
 
 private:
+    // How far into a paragraph its direction is looked for.
+    static constexpr std::size_t kDirectionScan = 4096;
+
     [[nodiscard]] std::size_t paraLength(std::size_t para) const;
     [[nodiscard]] std::size_t paraStart(std::size_t para) const;
     ParagraphState& ensure(std::size_t para);
