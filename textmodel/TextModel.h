@@ -7,34 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "textmodel/HistoryBudget.h"
+#include "textmodel/LineBreaks.h"
+
 // The text box's text, free of any GUI toolkit: UTF-16 code units in the text
 // box's form (lines joined by CR LF), an index of where each line starts, and
 // the undo history. Every position is a unit offset from the start of the
 // text, 0 to size(); a line break is the two units CR LF.
 namespace textmodel {
-
-using Units = std::u16string;
-
-// The text box's form: no NUL, every CR directly followed by an LF and every
-// LF directly preceded by a CR. Every other unit is kept as it is (NBSP,
-// U+2028, U+2029, U+FDD0, U+FDD1, lone surrogates, ZWJ...).
-[[nodiscard]] bool IsNormal(std::u16string_view text) noexcept;
-
-// The capacity to give a new buffer of `units` that the text box will take
-// over: the room past the text costs nothing until it is used, and spares the
-// first key typed into the text a copy of it.
-[[nodiscard]] std::size_t WithRoomToType(std::size_t units) noexcept;
-
-// A whole text as the text box takes it: NUL dropped; CR LF, lone CR and lone
-// LF each become CR LF; a lone CR or LF at the very end is dropped (a CR LF at
-// the end stays).
-[[nodiscard]] Units Normalised(std::u16string_view text);
-// The same done in place, reusing the buffer when it can.
-void Normalise(Units& text);
-
-// A piece inserted into the text (typing, paste, drop): the same rules, except
-// that a lone CR or LF at its end becomes CR LF like any other.
-[[nodiscard]] Units NormalisedPiece(std::u16string_view text);
 
 // What one change did, in the positions of the text before it: `removed`
 // units from `position` were replaced by `inserted` units. `whole` marks a
@@ -71,16 +51,6 @@ enum class EditKind {
     Deleting,  // Backspace / Delete of one character: grouped with deleting alone
     Other,     // paste, drop, cut, Enter over a selection...: a step of its own
 };
-
-// The units of text the undo history keeps by default on a machine of
-// `physicalBytes` of memory: the smaller of kMaxHistoryBytes and a tenth of
-// the memory, two bytes a unit; kMaxHistoryBytes when the memory is unknown (0).
-inline constexpr std::uint64_t kMaxHistoryBytes = std::uint64_t{256} << 20;
-[[nodiscard]] std::size_t HistoryBudgetFor(std::uint64_t physicalBytes) noexcept;
-// This machine's physical memory in bytes, 0 when it cannot be told.
-[[nodiscard]] std::uint64_t PhysicalMemoryBytes() noexcept;
-// HistoryBudgetFor(PhysicalMemoryBytes()), read once.
-[[nodiscard]] std::size_t DefaultHistoryBudget() noexcept;
 
 class TextModel {
 public:
@@ -130,7 +100,7 @@ public:
 
     // --- Edits --------------------------------------------------------------
     // Each edit keeps the text in the box's form: the inserted text is taken
-    // through NormalisedPiece(), a position between CR and LF moves to the CR,
+    // through NormalisedInsert(), a position between CR and LF moves to the CR,
     // and a range that would split a CR LF takes the whole break. An edit that
     // changes nothing returns a Change with removed == inserted == 0 and
     // records nothing. `millis` is a clock reading in milliseconds; typing

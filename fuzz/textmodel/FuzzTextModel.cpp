@@ -64,7 +64,7 @@ private:
 };
 
 // The box's form, the plain way: NUL out first, then every break a CR LF.
-Units ReferenceForm(std::u16string_view text, bool piece) {
+Units ReferenceForm(std::u16string_view text, bool insert) {
     Units plain;
     for (const char16_t c : text) {
         if (c != 0) plain.push_back(c);
@@ -83,14 +83,14 @@ Units ReferenceForm(std::u16string_view text, bool piece) {
             out.push_back(c);
         }
     }
-    if (loneAtEnd && !piece) out.resize(out.size() - 2);
+    if (loneAtEnd && !insert) out.resize(out.size() - 2);
     return out;
 }
 
 void CheckForm(std::u16string_view text) {
     const Units whole = ReferenceForm(text, false);
     Check(textmodel::Normalised(text) == whole);
-    Check(textmodel::NormalisedPiece(text) == ReferenceForm(text, true));
+    Check(textmodel::NormalisedInsert(text) == ReferenceForm(text, true));
     Check(textmodel::IsNormal(text) == (text == whole));
     Units inPlace(text);
     textmodel::Normalise(inPlace);

@@ -4,7 +4,7 @@
 // move goes the way it says and ends, and walking the text by characters
 // from either end visits the same stops and reaches the other end. The
 // caret stops inside a grapheme cluster only where an overlong one is cut
-// into pieces, never inside one of ordinary length.
+// into slices, never inside one of ordinary length.
 #include "textmodel/ClusterSlices.h"
 #include "textmodel/TextModel.h"
 #include "textview/edit/Boundaries.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // The line rules of the text box's form, one table for the model's test and
-// the text box's: what a text becomes set as a whole and inserted as a
-// piece, and how many lines the whole one has. Standard C++ alone, so the
+// the text box's: what a text becomes set as a whole and inserted, and
+// how many lines the whole one has. Standard C++ alone, so the
 // model's test needs nothing above the model.
 
 #include <cstddef>

@@ -73,7 +73,7 @@ class Form : public testing::TestWithParam<line_rules::Row> {};
 TEST_P(Form, WholeTextsAndPieces) {
     const line_rules::Row& c = GetParam();
     EXPECT_EQ(Normalised(c.input), c.whole);
-    EXPECT_EQ(NormalisedPiece(c.input), c.piece);
+    EXPECT_EQ(NormalisedInsert(c.input), c.piece);
     EXPECT_TRUE(IsNormal(c.whole));
     EXPECT_EQ(IsNormal(c.input), c.input == c.whole);
     Units inPlace(c.input);

@@ -87,8 +87,8 @@ QString Normalised(const QString& text) {
 
 // A piece of text as the text box takes it in by paste or typing: unlike a
 // whole text set at once, a break at its end is a line break of its own.
-QString NormalisedPiece(const QString& text) {
-    const textmodel::Units units = textmodel::NormalisedPiece(
+QString NormalisedInsert(const QString& text) {
+    const textmodel::Units units = textmodel::NormalisedInsert(
         {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
     return FromUnits(units);
 }
@@ -326,7 +326,7 @@ private:
         memo_->selectAll();
         QTest::keyClick(memo_, Qt::Key_V, Qt::ControlModifier);
         const QString read = memo_->text();
-        const QString expected = NormalisedPiece(text);
+        const QString expected = NormalisedInsert(text);
         Check(read == expected, [&] {
             return QStringLiteral("the pasted text did not read back: ") +
                    Difference(read, expected);

@@ -182,13 +182,13 @@ Transaction Run(Command command, const State& state, VisualLines* lines) {
 
 Transaction Type(const State& state, std::u16string_view text) {
     const Selection& selection = state.selection;
-    return Replace(selection.start(), selection.end(), textmodel::NormalisedPiece(text),
+    return Replace(selection.start(), selection.end(), textmodel::NormalisedInsert(text),
                    selection.empty() ? EditKind::Typing : EditKind::Other);
 }
 
 Transaction Paste(const State& state, std::u16string_view text) {
     const Selection& selection = state.selection;
-    return Replace(selection.start(), selection.end(), textmodel::NormalisedPiece(text),
+    return Replace(selection.start(), selection.end(), textmodel::NormalisedInsert(text),
                    EditKind::Other);
 }
 
@@ -210,7 +210,7 @@ Transaction ReplaceRange(const State& state, std::size_t start, std::size_t end,
         // The end past a pair it would split.
         if (CaretStop(model, end) != end) ++end;
     }
-    Units units = textmodel::NormalisedPiece(text);
+    Units units = textmodel::NormalisedInsert(text);
     Change change;
     change.position = start;
     change.removed = end - start;

@@ -11,7 +11,7 @@ namespace textlayout {
 
 namespace {
 
-void ShowPieceCuts(std::u16string_view context, std::size_t first, std::size_t count,
+void ShowSliceCuts(std::u16string_view context, std::size_t first, std::size_t count,
                    std::size_t lineOffset, char16_t* out) {
     using textmodel::kSliceUnits;
     const std::size_t end = lineOffset + count;
@@ -70,7 +70,7 @@ QString LayoutText(std::u16string_view context, std::size_t first, std::size_t c
     auto* units = reinterpret_cast<char16_t*>(text.data());
     std::copy_n(context.data() + first, count, units);
     if (lineOffset + count >= textmodel::kSliceUnits) {
-        ShowPieceCuts(context, first, count, lineOffset, units);
+        ShowSliceCuts(context, first, count, lineOffset, units);
     }
     for (std::size_t i = 0; i < count; ++i) {
         const char16_t c = units[i];

@@ -36,10 +36,10 @@ inline constexpr char16_t kParagraphSeparator = 0x2029;
 // - where an overlong grapheme cluster is cut (textmodel::IsSliceCut), the
 //   cut's character becomes a no-break space, which starts a cluster of its
 //   own for the layout and carries the marks that follow it, so that the
-//   layout breaks, hit-tests and shapes the cluster in pieces; a cut that
+//   layout breaks, hit-tests and shapes the cluster in slices; a cut that
 //   ends a line becomes a line separator; where the cut's character is a
 //   surrogate pair, its low half becomes a combining grapheme joiner, which
-//   shows nothing and keeps the piece whole;
+//   shows nothing and keeps the slice whole;
 // - a noncharacter or a code point Unicode has not assigned has a glyph in
 //   no font, and Qt looks for one through every fallback font each time it
 //   lays one out (about 5 us apiece with a desktop's fonts): the layout gets
