@@ -332,15 +332,15 @@ TextModel::TextModel() : TextModel(DefaultHistoryBudget()) {}
 TextModel::TextModel(std::size_t historyBudget) : impl_(std::make_unique<Impl>(historyBudget)) {}
 TextModel::~TextModel() = default;
 
-std::size_t TextModel::size() const noexcept { return impl_->units.size(); }
+std::size_t TextModel::Size() const noexcept { return impl_->units.size(); }
 
-char16_t TextModel::at(std::size_t position) const noexcept {
-    assert(position < size());
+char16_t TextModel::At(std::size_t position) const noexcept {
+    assert(position < Size());
     return impl_->units.at(position);
 }
 
 Units TextModel::Substr(std::size_t position, std::size_t count) const {
-    const std::size_t n = size();
+    const std::size_t n = Size();
     position = std::min(position, n);
     count = std::min(count, n - position);
     Units out(count, u'\0');
@@ -349,7 +349,7 @@ Units TextModel::Substr(std::size_t position, std::size_t count) const {
 }
 
 void TextModel::CopyOut(std::size_t position, std::size_t count, char16_t* out) const {
-    const std::size_t n = size();
+    const std::size_t n = Size();
     position = std::min(position, n);
     count = std::min(count, n - position);
     impl_->units.CopyOut(position, count, out);
@@ -362,14 +362,14 @@ std::shared_ptr<const Units> TextModel::Snapshot() const { return impl_->units.S
 std::size_t TextModel::LineCount() const noexcept { return impl_->lines.Count(); }
 
 std::size_t TextModel::LineStart(std::size_t line) const noexcept {
-    if (line >= LineCount()) return size();
+    if (line >= LineCount()) return Size();
     return impl_->lines.Start(line);
 }
 
 std::size_t TextModel::LineLength(std::size_t line) const noexcept {
     const std::size_t count = LineCount();
     if (line >= count) return 0;
-    if (line + 1 == count) return size() - impl_->lines.Start(line);
+    if (line + 1 == count) return Size() - impl_->lines.Start(line);
     return impl_->lines.Start(line + 1) - 2 - impl_->lines.Start(line);
 }
 
@@ -382,7 +382,7 @@ void TextModel::LineLengths(std::size_t first, std::size_t count, std::size_t* o
     // is still a start when it is read.
     for (std::size_t i = 0; i + 1 < count; ++i) out[i] = out[i + 1] - 2 - out[i];
     const std::size_t last = first + count - 1;
-    const std::size_t end = last + 1 < lines ? impl_->lines.Start(last + 1) - 2 : size();
+    const std::size_t end = last + 1 < lines ? impl_->lines.Start(last + 1) - 2 : Size();
     out[count - 1] = end - out[count - 1];
 }
 
@@ -391,7 +391,7 @@ std::size_t TextModel::LineOf(std::size_t position) const noexcept {
 }
 
 std::size_t TextModel::Valid(std::size_t position) const noexcept {
-    const std::size_t n = size();
+    const std::size_t n = Size();
     if (position >= n) return n;
     if (position > 0 && impl_->units.at(position - 1) == kCR) return position - 1;
     return position;
@@ -410,7 +410,7 @@ Change TextModel::ReplaceTakingOver(std::size_t position, std::size_t count, Uni
 Change TextModel::Replace(std::size_t position, std::size_t count, std::u16string_view text,
                           Units* owned, EditKind kind, std::int64_t millis) {
     Impl& m = *impl_;
-    const std::size_t n = size();
+    const std::size_t n = Size();
     position = std::min(position, n);
     const std::size_t start = Valid(position);
     std::size_t end = count == 0 ? start : position + std::min(count, n - position);

@@ -13,7 +13,7 @@
 // The text box's text, free of any GUI toolkit: UTF-16 code units in the text
 // box's form (lines joined by CR LF), an index of where each line starts, and
 // the undo history. Every position is a unit offset from the start of the
-// text, 0 to size(); a line break is the two units CR LF.
+// text, 0 to Size(); a line break is the two units CR LF.
 namespace textmodel {
 
 // What one change did, in the positions of the text before it: `removed`
@@ -63,9 +63,9 @@ public:
     TextModel& operator=(const TextModel&) = delete;
 
     // --- Reading ------------------------------------------------------------
-    [[nodiscard]] std::size_t size() const noexcept;
-    [[nodiscard]] bool empty() const noexcept { return size() == 0; }
-    [[nodiscard]] char16_t at(std::size_t position) const noexcept;  // position < size()
+    [[nodiscard]] std::size_t Size() const noexcept;
+    [[nodiscard]] bool Empty() const noexcept { return Size() == 0; }
+    [[nodiscard]] char16_t At(std::size_t position) const noexcept;  // position < Size()
     // Units [position, position + count), clamped to the text.
     [[nodiscard]] Units Substr(std::size_t position, std::size_t count) const;
     void CopyOut(std::size_t position, std::size_t count, char16_t* out) const;
@@ -91,7 +91,7 @@ public:
         return LineStart(line) + LineLength(line);
     }
     // The line holding a position; the CR and LF of a break belong to the
-    // line they end; size() belongs to the last line. O(log lines).
+    // line they end; Size() belongs to the last line. O(log lines).
     [[nodiscard]] std::size_t LineOf(std::size_t position) const noexcept;
 
     // A position that is not between the CR and the LF of a break: such a

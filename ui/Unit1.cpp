@@ -388,7 +388,7 @@ void TForm1::Button_UnwumbleClick() {
 }
 
 void TForm1::Button_ReverseClick() {
-    const WaitCursor wait(static_cast<qsizetype>(Memo_Text->model().size()));
+    const WaitCursor wait(static_cast<qsizetype>(Memo_Text->model().Size()));
     // Reverse is its own inverse, so the undo step keeps no copy of a big text.
     Memo_Text->applyInvolution(&engine::ReverseTextInto, &engine::ReverseWouldChange);
 }

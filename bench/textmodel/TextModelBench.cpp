@@ -75,9 +75,9 @@ std::size_t Place(const TextModel& model, Where where) {
         case Where::kStart:
             return 0;
         case Where::kMiddle:
-            return model.Valid(model.size() / 2 + 7);
+            return model.Valid(model.Size() / 2 + 7);
         case Where::kEnd:
-            return model.size();
+            return model.Size();
     }
     return 0;
 }
@@ -211,8 +211,8 @@ void PasteOverAll(benchmark::State& state, Text text) {
         model.ReplaceAll(Units(source));
         const auto held = model.Snapshot();
         state.ResumeTiming();
-        model.Replace(0, model.size(), pasted);
-        benchmark::DoNotOptimize(model.size());
+        model.Replace(0, model.Size(), pasted);
+        benchmark::DoNotOptimize(model.Size());
     }
 }
 
@@ -248,7 +248,7 @@ void Lookups(benchmark::State& state, Text text, bool lineOf) {
     TextModel model;
     model.ReplaceAll(Units(Source(text)));
     model.Insert(Place(model, Where::kMiddle), u"\r\nx");
-    const std::vector<std::size_t> at = Scattered(lineOf ? model.size() : model.LineCount() - 1);
+    const std::vector<std::size_t> at = Scattered(lineOf ? model.Size() : model.LineCount() - 1);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::size_t value = at[i++ & 1023];

@@ -181,7 +181,7 @@ void Key(TextView& view, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
 }
 
 std::size_t Place(const TextView& view, const char* where) {
-    const std::size_t size = view.model().size();
+    const std::size_t size = view.model().Size();
     if (std::string(where) == "start") return 0;
     if (std::string(where) == "middle") return size / 2;
     return size;
@@ -219,7 +219,7 @@ std::vector<Step> Steps() {
                      true});
     steps.push_back({"Ctrl+Home", kJumps,
                      [](TextView& view, int) {
-                         view.setCursorPosition(view.model().size());
+                         view.setCursorPosition(view.model().Size());
                          view.ensureCursorVisible();
                      },
                      [](TextView& view, int) { Key(view, Qt::Key_Home, Qt::ControlModifier); },

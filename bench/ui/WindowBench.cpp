@@ -744,7 +744,7 @@ private:
     void WholeTextSteps(const TextCase& c, const QString& input, const QString& tenth,
                         const QString& wumbled, const QString& reversed, const Print& print) {
         if (c.pasted) print("Paste", PasteFigures(input, QString(), c.repetitions), 2.0);
-        if (!c.pasted || memo_->model().size() == 0) SetBoth(input);
+        if (!c.pasted || memo_->model().Size() == 0) SetBoth(input);
 
         const auto click = [this](const char* name) {
             return [this, name] { Button(name)->click(); };
@@ -1015,7 +1015,7 @@ private:
             caret.setPosition(int(where * (reference_.document()->characterCount() - 1)));
             reference_.setTextCursor(caret);
         } else {
-            const auto size = double(memo_->model().size());
+            const auto size = double(memo_->model().Size());
             memo_->setCursorPosition(memo_->model().Valid(std::size_t(where * size)));
             // As the stock box's setTextCursor() does: the step starts from
             // the caret on screen, as a user's would.

@@ -398,7 +398,7 @@ void TextViewAccessibleTest::boundaries() {
     QFETCH(int, end);
 
     Show(text);
-    view_->setCursorPosition(std::min<std::size_t>(4, view_->model().size()));
+    view_->setCursorPosition(std::min<std::size_t>(4, view_->model().Size()));
     const Item item = Ask(Text(), static_cast<Which>(which), type, offset);
     QCOMPARE(item.text, expected);
     QCOMPARE(item.start, start);

@@ -32,7 +32,7 @@ std::vector<std::size_t> LineStartsOf(std::u16string_view text) {
 // Reads through Substr rather than Text(), which would close the gap and
 // hide faults in reads across it.
 void ExpectIndexMatches(const TextModel& model) {
-    const Units text = model.Substr(0, model.size());
+    const Units text = model.Substr(0, model.Size());
     const std::vector<std::size_t> starts = LineStartsOf(text);
     ASSERT_EQ(model.LineCount(), starts.size()) << "lines of the text";
     for (std::size_t line = 0; line < starts.size(); ++line) {
@@ -138,7 +138,7 @@ TEST_P(Edits, TextChangeAndLines) {
     model.ReplaceAll(Units(c.before));
     ExpectIndexMatches(model);
     const Change change = model.Replace(c.position, c.count, c.text);
-    EXPECT_EQ(model.Substr(0, model.size()), c.after);
+    EXPECT_EQ(model.Substr(0, model.Size()), c.after);
     EXPECT_EQ(change.position, c.change.position);
     EXPECT_EQ(change.removed, c.change.removed);
     EXPECT_EQ(change.inserted, c.change.inserted);
@@ -225,7 +225,7 @@ TEST(Positions, ValidAndLineOfAroundBreaks) {
         EXPECT_EQ(model.Valid(position), valid[position]) << position;
         EXPECT_EQ(model.LineOf(position), line[position]) << position;
     }
-    EXPECT_EQ(model.LineStart(3), model.size()) << "past the last line";
+    EXPECT_EQ(model.LineStart(3), model.Size()) << "past the last line";
     EXPECT_EQ(model.LineLength(3), 0u);
     EXPECT_EQ(model.LineEnd(0), 2u);
     EXPECT_EQ(model.LineEnd(1), 4u);
@@ -272,7 +272,7 @@ TEST(Positions, ScatteredEditsKeepTheIndex) {
     model.ReplaceAll(Repeat(u"line\r\n", 300));
     const std::size_t positions[] = {0, 1500, 3, 1799, 600, 601, 1200, 5, 1790, 0};
     for (std::size_t i = 0; i < std::size(positions); ++i) {
-        const std::size_t at = std::min(positions[i], model.size());
+        const std::size_t at = std::min(positions[i], model.Size());
         if (i % 3 == 2) {
             model.Remove(at, 9);
         } else {
@@ -280,11 +280,11 @@ TEST(Positions, ScatteredEditsKeepTheIndex) {
         }
         ExpectIndexMatches(model);
     }
-    const Units text = model.Substr(0, model.size());
+    const Units text = model.Substr(0, model.Size());
     Units copied(text.size(), u'\0');
     model.CopyOut(0, text.size(), copied.data());
     EXPECT_EQ(copied, text);
-    for (std::size_t i = 0; i < text.size(); i += 97) EXPECT_EQ(model.at(i), text[i]);
+    for (std::size_t i = 0; i < text.size(); i += 97) EXPECT_EQ(model.At(i), text[i]);
     EXPECT_EQ(model.Substr(10, 20), text.substr(10, 20));
     EXPECT_EQ(model.Text(), text);
 }
@@ -520,11 +520,11 @@ TEST(WholeText, EditOverEverythingKeepsTheOldBufferAsItIs) {
     model.ClearHistory();
     const std::shared_ptr<const Units> before = model.Snapshot();
 
-    expectEdit(model.Replace(0, model.size(), u"new\r\ntext"), 7000, 9, 1001, 2);
+    expectEdit(model.Replace(0, model.Size(), u"new\r\ntext"), 7000, 9, 1001, 2);
     EXPECT_EQ(model.Text(), u"new\r\ntext");
     EXPECT_EQ(model.HistoryUnits(), 7000u);
     ExpectIndexMatches(model);
-    model.Insert(model.size(), u"!");  // typing goes on in the new buffer
+    model.Insert(model.Size(), u"!");  // typing goes on in the new buffer
     model.Undo();
 
     expectEdit(model.NextUndo(), 9, 7000, 2, 1001);
@@ -533,13 +533,13 @@ TEST(WholeText, EditOverEverythingKeepsTheOldBufferAsItIs) {
     ExpectIndexMatches(model);
     EXPECT_FALSE(model.Redo().whole);
     EXPECT_EQ(model.Text(), u"new\r\ntext");
-    model.Remove(0, model.size());
-    EXPECT_TRUE(model.empty());
+    model.Remove(0, model.Size());
+    EXPECT_TRUE(model.Empty());
     model.Undo();
     EXPECT_EQ(model.Text(), u"new\r\ntext");
 
     // Typed over everything, then typed on: one step takes back both keys.
-    model.Replace(0, model.size(), u"a", EditKind::Typing, 0);
+    model.Replace(0, model.Size(), u"a", EditKind::Typing, 0);
     model.Insert(1, u"b", EditKind::Typing, 10);
     EXPECT_EQ(model.Text(), u"ab");
     model.Undo();
@@ -556,7 +556,7 @@ TEST(WholeText, PasteGivenItsBufferTakesItOverOnlyOverEverything) {
 
     Units whole = big;
     const char16_t* wholeData = whole.data();
-    EXPECT_FALSE(model.ReplaceTakingOver(0, model.size(), std::move(whole)).whole);
+    EXPECT_FALSE(model.ReplaceTakingOver(0, model.Size(), std::move(whole)).whole);
     EXPECT_EQ(model.Text(), big);
     EXPECT_EQ(model.Text().data(), wholeData) << "the pasted buffer was copied";
     ExpectIndexMatches(model);
@@ -564,7 +564,7 @@ TEST(WholeText, PasteGivenItsBufferTakesItOverOnlyOverEverything) {
     EXPECT_EQ(model.Text(), Repeat(u"first\r\n", 100));
 
     Units lone = Repeat(u"lf\n", 300);
-    model.ReplaceTakingOver(0, model.size(), std::move(lone));
+    model.ReplaceTakingOver(0, model.Size(), std::move(lone));
     EXPECT_EQ(model.Text(), Repeat(u"lf\r\n", 300));
     ExpectIndexMatches(model);
     model.Undo();
@@ -773,7 +773,7 @@ TEST(Snapshots, StayAsTheyWereAcrossEdits) {
     model.Insert(3, u"X");
     const auto second = model.Snapshot();
     model.Remove(0, 2);
-    model.Insert(model.size(), u"\r\nthree");
+    model.Insert(model.Size(), u"\r\nthree");
     model.Undo();
     model.ReplaceAll(Units(u"other"));
     EXPECT_EQ(*first, u"one\r\ntwo");
@@ -788,7 +788,7 @@ TEST(Snapshots, StayAsTheyWereAcrossEdits) {
 // Types a text one unit at a time, `gap` milliseconds apart.
 void Type(TextModel& model, std::u16string_view text, std::int64_t& clock, std::int64_t gap = 50) {
     for (const char16_t c : text) {
-        const std::size_t caret = model.size();
+        const std::size_t caret = model.Size();
         model.Insert(caret, std::u16string_view(&c, 1), EditKind::Typing, clock);
         clock += gap;
     }
@@ -843,7 +843,7 @@ TEST(History, TypingGroupsEndAtAPauseOrABreak) {
     Type(model, u"cd", clock);
     model.BreakTypingGroup();
     Type(model, u"ef", clock);
-    model.Insert(model.size(), u"gh", EditKind::Other, clock);
+    model.Insert(model.Size(), u"gh", EditKind::Other, clock);
     Type(model, u"ij", clock);
     EXPECT_EQ(UndoAll(model), (std::vector<Units>{u"abcdefgh", u"abcdef", u"abcd", u"ab", u""}));
 }
@@ -926,7 +926,7 @@ TEST_P(HistoryOrder, UndoAndRedoWalkTheSteps) {
     const HistoryCase& c = GetParam();
     TextModel model;
     model.ReplaceAll(Units(c.start));
-    std::size_t caret = model.size();
+    std::size_t caret = model.Size();
     std::int64_t clock = 0;
     for (const HistoryOp& op : c.ops) {
         switch (op.kind) {
@@ -1126,10 +1126,10 @@ TEST(History, UnitsKeptByEachKindOfStep) {
 TEST(History, BudgetKeepsTheNewestStepAndTrimsOlderOnes) {
     constexpr std::size_t kBudget = 4000;
     TextModel model(kBudget);
-    for (int i = 0; i < 150; ++i) model.Insert(model.size(), u"a");
+    for (int i = 0; i < 150; ++i) model.Insert(model.Size(), u"a");
     EXPECT_EQ(model.HistorySteps(), TextModel::kHistorySteps);
     while (model.CanUndo()) model.Undo();
-    EXPECT_EQ(model.size(), 50u) << "the oldest steps went first";
+    EXPECT_EQ(model.Size(), 50u) << "the oldest steps went first";
 
     // A step over the budget on its own is kept, but nothing older.
     const std::size_t big = kBudget + 1;
@@ -1139,7 +1139,7 @@ TEST(History, BudgetKeepsTheNewestStepAndTrimsOlderOnes) {
     EXPECT_EQ(model.HistorySteps(), 1u);
     EXPECT_EQ(model.HistoryUnits(), big - 10);
     model.Undo();
-    EXPECT_EQ(model.size(), big - 10);
+    EXPECT_EQ(model.Size(), big - 10);
 
     // A deleting group that grows past the budget trims older steps too.
     TextModel grows(kBudget);
@@ -1151,7 +1151,7 @@ TEST(History, BudgetKeepsTheNewestStepAndTrimsOlderOnes) {
     EXPECT_EQ(grows.HistorySteps(), 1u);
     EXPECT_EQ(grows.HistoryUnits(), 4000u);
     grows.Undo();
-    EXPECT_EQ(grows.size(), 4000u);
+    EXPECT_EQ(grows.Size(), 4000u);
 
     // Steps that fit together stay together.
     TextModel fits(kBudget);
@@ -1221,11 +1221,11 @@ TEST(History, TenWholeStepsOfTenMillionUnits) {
     EXPECT_EQ(model.HistoryUnits(), 10 * kUnits);
     for (int i = 10; i-- > 0;) {
         model.Undo();
-        ASSERT_EQ(model.size(), kUnits);
-        EXPECT_EQ(model.at(kUnits / 2), static_cast<char16_t>(u'a' + i)) << i;
+        ASSERT_EQ(model.Size(), kUnits);
+        EXPECT_EQ(model.At(kUnits / 2), static_cast<char16_t>(u'a' + i)) << i;
     }
     model.Undo();
-    EXPECT_TRUE(model.empty());
+    EXPECT_TRUE(model.Empty());
     EXPECT_FALSE(model.CanUndo());
 }
 

@@ -1088,7 +1088,7 @@ void LayoutTest::farScrollAndBack() {
     bar->setValue(bar->maximum());
     view->viewport()->repaint();
     // At the end, the last line is on screen.
-    const QRect end = view->characterRect(view->model().size());
+    const QRect end = view->characterRect(view->model().Size());
     QVERIFY(end.bottom() < view->viewport()->height());
     QVERIFY(end.top() >= 0);
 }

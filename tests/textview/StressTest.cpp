@@ -116,7 +116,7 @@ void StressTest::layoutsHoldTogether() {
         switch (random() % 9) {
             case 0:
             case 1: {  // an edit somewhere
-                const std::size_t at = random() % (model.size() + 1);
+                const std::size_t at = random() % (model.Size() + 1);
                 const std::size_t removed = random() % 3 == 0 ? random() % 5000 : random() % 3;
                 const QString inserted =
                     random() % 2 == 0 ? RandomText(random, random() % 40) : QString();
@@ -257,7 +257,7 @@ void StressTest::viewSurvivesRandomUse() {
                 break;
         }
         view.viewport()->repaint();
-        const std::size_t size = view.model().size();
+        const std::size_t size = view.model().Size();
         QVERIFY(view.cursorPosition() <= size);
         QVERIFY(view.anchorPosition() <= size);
         QCOMPARE(view.model().Valid(view.cursorPosition()), view.cursorPosition());

@@ -77,7 +77,7 @@ private:
     // step, at most a text this big, whatever it holds.
     [[nodiscard]] bool HistoryWithinBudget() const {
         const textmodel::TextModel& model = Memo()->model();
-        return Memo()->historyUnits() <= model.HistoryBudget() + model.size();
+        return Memo()->historyUnits() <= model.HistoryBudget() + model.Size();
     }
 };
 
@@ -133,7 +133,7 @@ void BigTextTest::pasteThenEveryCommand() {
     // Other programs get LF line breaks; the box keeps CR LF.
     QVERIFY(QGuiApplication::clipboard()->text() == QString(reversed).replace(u"\r\n"_s, u"\n"_s));
     QCOMPARE(memo->selectionStart(), std::size_t(0));
-    QCOMPARE(memo->selectionEnd(), memo->model().size());
+    QCOMPARE(memo->selectionEnd(), memo->model().Size());
 }
 
 // Editing the big text touches only what is around the caret; every key must
@@ -142,7 +142,7 @@ void BigTextTest::typeSelectAndScroll() {
     TextView* memo = Memo();
     memo->setFocus();
     const QString start = memo->text();
-    const std::size_t size = memo->model().size();
+    const std::size_t size = memo->model().Size();
 
     memo->setCursorPosition(0);
     QTest::keyClicks(memo, u"ab"_s);
@@ -153,9 +153,9 @@ void BigTextTest::typeSelectAndScroll() {
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_Z);
     QTest::keyClick(memo, Qt::Key_Backspace);
-    QCOMPARE(memo->model().size(), size + 5);
+    QCOMPARE(memo->model().Size(), size + 5);
     QCOMPARE(memo->model().Substr(0, 4), textmodel::Units(u"ab\r\n"));
-    QCOMPARE(memo->model().at(middle), u'x');
+    QCOMPARE(memo->model().At(middle), u'x');
     const QString edited = memo->text();
     QVERIFY(QStringView(edited).sliced(4, middle - 4) == QStringView(start).first(middle - 4));
     QVERIFY(QStringView(edited).sliced(middle + 1) == QStringView(start).sliced(middle - 4));
@@ -163,7 +163,7 @@ void BigTextTest::typeSelectAndScroll() {
     // Selecting from the end back to the start covers everything.
     QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(memo->selectionStart(), std::size_t(0));
-    QCOMPARE(memo->selectionEnd(), memo->model().size());
+    QCOMPARE(memo->selectionEnd(), memo->model().Size());
 
     // Scrolling by page and by the scroll bar moves the view, not the text.
     memo->setCursorPosition(0);

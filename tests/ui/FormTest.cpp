@@ -609,7 +609,7 @@ void FormTest::copy() {
         QCOMPARE(QApplication::clipboard()->mimeData()->formats(), QStringList{u"text/plain"_s});
     }
     QCOMPARE(memo->selectionStart(), std::size_t(0));
-    QCOMPARE(memo->selectionEnd(), memo->model().size());
+    QCOMPARE(memo->selectionEnd(), memo->model().Size());
 }
 
 void FormTest::viewStaysAfterCommand_data() {

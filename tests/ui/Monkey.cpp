@@ -422,7 +422,7 @@ private:
                                       : 2000 + Below(18000);
         const QString units = RandomUnits(count);
         // A long text is pasted over rather than added to.
-        const bool over = qsizetype(memo_->model().size()) + count > kMostUnits && Below(4) > 0;
+        const bool over = qsizetype(memo_->model().Size()) + count > kMostUnits && Below(4) > 0;
         Log(QStringLiteral("paste %1 units%2").arg(units.size()).arg(over ? u" over all" : u""));
         if (over) QTest::keyClick(memo_, Qt::Key_A, Qt::ControlModifier);
         QGuiApplication::clipboard()->setText(units);
@@ -507,7 +507,7 @@ private:
                 return QStringLiteral("Copy left the clipboard wrong: ") +
                        Difference(copied, expected);
             });
-            Check(memo_->selectionStart() == 0 && memo_->selectionEnd() == memo_->model().size(),
+            Check(memo_->selectionStart() == 0 && memo_->selectionEnd() == memo_->model().Size(),
                   [] { return QStringLiteral("Copy did not select the whole text"); });
         }
         CheckEnableTable(command);

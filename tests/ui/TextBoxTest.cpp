@@ -191,7 +191,7 @@ void TextBoxTest::viewStaysWhereItWas() {
 
     const int top = expectedTop >= 0 ? expectedTop : box.verticalScrollBar()->maximum();
     QCOMPARE(box.verticalScrollBar()->value(), top);
-    const std::size_t last = box.model().size();
+    const std::size_t last = box.model().Size();
     QCOMPARE(box.anchorPosition(), caretKept ? 2000 : last);
     QCOMPARE(box.cursorPosition(), caretKept ? 2005 : last);
 }

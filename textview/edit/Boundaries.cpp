@@ -101,7 +101,7 @@ std::pair<qsizetype, qsizetype> ClusterIn(const QString& window, qsizetype at) {
 // run starts one indicator on. Costs the run's length before `from`.
 std::size_t PairedStart(const TextModel& text, std::size_t from, std::size_t lineStart,
                         std::size_t lineEnd) {
-    if (from + 2 > lineEnd || !unicode::IsRegionalIndicator(text.at(from), text.at(from + 1)))
+    if (from + 2 > lineEnd || !unicode::IsRegionalIndicator(text.At(from), text.At(from + 1)))
         return from;
     // Read back a block at a time, in whole pairs of units.
     std::size_t before = 0;
@@ -207,26 +207,26 @@ Span SliceAt(const TextModel& text, std::size_t pos, Span line) {
 }  // namespace
 
 std::size_t CaretStop(const TextModel& text, std::size_t pos) {
-    pos = text.Valid(std::min(pos, text.size()));
-    if (pos > 0 && pos < text.size() && IsLowSurrogate(text.at(pos)) &&
-        IsHighSurrogate(text.at(pos - 1)))
+    pos = text.Valid(std::min(pos, text.Size()));
+    if (pos > 0 && pos < text.Size() && IsLowSurrogate(text.At(pos)) &&
+        IsHighSurrogate(text.At(pos - 1)))
         --pos;
     return pos;
 }
 
 Span ClusterAt(const TextModel& text, std::size_t pos) {
     pos = CaretStop(text, pos);
-    if (pos >= text.size()) return {text.size(), text.size()};
+    if (pos >= text.Size()) return {text.Size(), text.Size()};
     const Span line = LineOf(text, pos);
     if (pos >= line.end) {
         const std::size_t next = text.LineOf(pos) + 1;
-        return {line.end, next < text.LineCount() ? text.LineStart(next) : text.size()};
+        return {line.end, next < text.LineCount() ? text.LineStart(next) : text.Size()};
     }
     return SliceAt(text, pos, line);
 }
 
 std::size_t NextCluster(const TextModel& text, std::size_t pos) {
-    if (pos >= text.size()) return text.size();
+    if (pos >= text.Size()) return text.Size();
     return ClusterAt(text, pos).end;
 }
 
@@ -243,7 +243,7 @@ std::size_t PreviousCodePoint(const TextModel& text, std::size_t pos) {
     if (pos == 0) return 0;
     const std::size_t line = text.LineOf(pos);
     if (pos <= text.LineStart(line)) return text.LineEnd(line - 1);
-    if (pos >= 2 && IsLowSurrogate(text.at(pos - 1)) && IsHighSurrogate(text.at(pos - 2)))
+    if (pos >= 2 && IsLowSurrogate(text.At(pos - 1)) && IsHighSurrogate(text.At(pos - 2)))
         return pos - 2;
     return pos - 1;
 }
@@ -301,11 +301,11 @@ std::size_t SkipBackward(const TextModel& text, std::size_t from, std::size_t st
 
 std::size_t NextWordStop(const TextModel& text, std::size_t pos) {
     pos = CaretStop(text, pos);
-    if (pos >= text.size()) return text.size();
+    if (pos >= text.Size()) return text.Size();
     const std::size_t line = text.LineOf(pos);
     const std::size_t end = text.LineEnd(line);
     if (pos >= end) return text.LineStart(line + 1);
-    std::size_t i = IsWordSeparator(text.at(pos)) ? SkipForward(text, pos, end, kSeparator)
+    std::size_t i = IsWordSeparator(text.At(pos)) ? SkipForward(text, pos, end, kSeparator)
                                                   : SkipForward(text, pos, end, kWordUnit);
     i = SkipForward(text, i, end, kSpace);
     return CaretStop(text, i);
@@ -319,7 +319,7 @@ std::size_t PreviousWordStop(const TextModel& text, std::size_t pos) {
     if (pos <= start) return text.LineEnd(line - 1);
     std::size_t i = SkipBackward(text, pos, start, kSpace);
     if (i > start) {
-        i = IsWordSeparator(text.at(i - 1)) ? SkipBackward(text, i, start, kSeparator)
+        i = IsWordSeparator(text.At(i - 1)) ? SkipBackward(text, i, start, kSeparator)
                                             : SkipBackward(text, i, start, kWordUnit);
     }
     return CaretStop(text, i);
@@ -382,14 +382,14 @@ std::pair<qsizetype, qsizetype> ItemIn(QTextBoundaryFinder::BoundaryType type,
 
 Span WordItemAt(const TextModel& text, std::size_t pos) {
     pos = CaretStop(text, pos);
-    return Grow(text, pos, 0, text.size(), [](const QString& window, qsizetype at) {
+    return Grow(text, pos, 0, text.Size(), [](const QString& window, qsizetype at) {
         return ItemIn(QTextBoundaryFinder::Word, window, at);
     });
 }
 
 Span SentenceAt(const TextModel& text, std::size_t pos) {
     pos = CaretStop(text, pos);
-    return Grow(text, pos, 0, text.size(), [](const QString& window, qsizetype at) {
+    return Grow(text, pos, 0, text.Size(), [](const QString& window, qsizetype at) {
         return ItemIn(QTextBoundaryFinder::Sentence, window, at);
     });
 }

@@ -63,7 +63,7 @@ Transaction Vertical(const State& state, VisualLines* lines, std::int64_t count,
     }
     if (!target) {
         const bool single = count == 1 || count == -1;
-        if (select && single) return MoveTo(state, count < 0 ? 0 : state.text.size(), true);
+        if (select && single) return MoveTo(state, count < 0 ? 0 : state.text.Size(), true);
         return Unchanged(state);
     }
     Transaction moved = MoveTo(state, *target, select);
@@ -112,7 +112,7 @@ Transaction Move(Command command, const State& state, VisualLines* lines, bool s
         case Command::MoveTextStart:
             return MoveTo(state, 0, select);
         case Command::MoveTextEnd:
-            return MoveTo(state, text.size(), select);
+            return MoveTo(state, text.Size(), select);
         default:
             return Unchanged(state);
     }
@@ -157,7 +157,7 @@ Transaction Run(Command command, const State& state, VisualLines* lines) {
         case Command::SelectPageDown:
             return Move(MoveOf(command), state, lines, true);
         case Command::SelectAll:
-            return {std::nullopt, {0, text.size()}, std::nullopt};
+            return {std::nullopt, {0, text.Size()}, std::nullopt};
         case Command::DeleteBackward:
             return RemoveOrSelection(state, PreviousCodePoint(text, pos), pos, EditKind::Deleting);
         case Command::DeleteForward:
@@ -201,8 +201,8 @@ Transaction DeleteSelection(const State& state) {
 Transaction ReplaceRange(const State& state, std::size_t start, std::size_t end,
                          std::u16string_view text) {
     const TextModel& model = state.text;
-    start = std::min(start, model.size());
-    end = std::clamp(end, start, model.size());
+    start = std::min(start, model.Size());
+    end = std::clamp(end, start, model.Size());
     if (start == end) {
         start = end = CaretStop(model, start);
     } else {

@@ -115,7 +115,7 @@ enum class Command {
 // Pasted or dropped text over the selection, a history step of its own.
 [[nodiscard]] Transaction Paste(const State& state, std::u16string_view text);
 [[nodiscard]] Transaction DeleteSelection(const State& state);
-// What TextView::replaceRange() (view/TextView.h) does, as a transaction.
+// What TextView::replaceRange() (textview/view/TextView.h) does, as a transaction.
 [[nodiscard]] Transaction ReplaceRange(const State& state, std::size_t start, std::size_t end,
                                        std::u16string_view text);
 // The selection dragged to `at` and dropped, as one step; nothing when `at`

@@ -175,9 +175,9 @@ private:
 
     const textmodel::TextModel& model_;
     CharacterStart characterStart_ = [](const textmodel::TextModel& text, std::size_t pos) {
-        const bool insidePair = pos > 0 && pos < text.size() &&
-                                QChar::isLowSurrogate(text.at(pos)) &&
-                                QChar::isHighSurrogate(text.at(pos - 1));
+        const bool insidePair = pos > 0 && pos < text.Size() &&
+                                QChar::isLowSurrogate(text.At(pos)) &&
+                                QChar::isHighSurrogate(text.At(pos - 1));
         return insidePair ? pos - 1 : pos;
     };
     LayoutStyle style_;

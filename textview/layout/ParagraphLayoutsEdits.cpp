@@ -18,7 +18,7 @@ std::size_t ParagraphLayouts::flagsRunEnd(std::size_t para, std::size_t offset) 
     const std::size_t length = paraLength(para);
     const auto regionalAt = [&](std::size_t at) {
         return at + 2 <= length &&
-               unicode::IsRegionalIndicator(model_.at(start + at), model_.at(start + at + 1));
+               unicode::IsRegionalIndicator(model_.At(start + at), model_.At(start + at + 1));
     };
     if (!regionalAt(offset) && !(offset >= 2 && regionalAt(offset - 2))) return offset;
     std::size_t end = offset;

@@ -158,7 +158,7 @@ void TextGeometry::scrollBy(std::int64_t dy) {
 
 void TextGeometry::follow(const Change& change) {
     if (change.whole) {
-        topPosition_ = model_.Valid(std::min(topPosition_, model_.size()));
+        topPosition_ = model_.Valid(std::min(topPosition_, model_.Size()));
         return;
     }
     std::size_t pos = topPosition_;
@@ -167,7 +167,7 @@ void TextGeometry::follow(const Change& change) {
     } else if (pos > change.position) {
         pos = change.position;
     }
-    topPosition_ = model_.Valid(std::min(pos, model_.size()));
+    topPosition_ = model_.Valid(std::min(pos, model_.Size()));
 }
 
 TextGeometry::Screen TextGeometry::prepare() {
@@ -369,7 +369,7 @@ std::size_t TextGeometry::visualLineEnd(std::size_t pos) {
     std::size_t end = line.end;
     if (!line.last && end > line.start) {
         // Before the space the line wrapped at (or its U+2028).
-        if (QChar::isSpace(model_.at(absolute(line, end - 1)))) --end;
+        if (QChar::isSpace(model_.At(absolute(line, end - 1)))) --end;
     }
     return absolute(line, end);
 }

@@ -36,11 +36,11 @@ QString LfSlice(const textmodel::TextModel& text, std::size_t start, std::size_t
 }
 
 std::size_t LfLength(const textmodel::TextModel& text) {
-    return text.size() - (text.LineCount() - 1);
+    return text.Size() - (text.LineCount() - 1);
 }
 
 std::size_t ToLfOffset(const textmodel::TextModel& text, std::size_t unit) {
-    unit = text.Valid(std::min(unit, text.size()));
+    unit = text.Valid(std::min(unit, text.Size()));
     // Each break before the unit's line is one unit shorter.
     return unit - text.LineOf(unit);
 }

@@ -158,12 +158,12 @@ void TextView::redo() { d_->stepHistory(false); }
 
 void TextView::copyAll() {
     selectAll();
-    if (d_->model.empty()) return;
-    QGuiApplication::clipboard()->setMimeData(createMimeData(0, d_->model.size()));
+    if (d_->model.Empty()) return;
+    QGuiApplication::clipboard()->setMimeData(createMimeData(0, d_->model.Size()));
 }
 
 QMimeData* TextView::createMimeData(std::size_t start, std::size_t end) const {
-    const std::size_t size = d_->model.size();
+    const std::size_t size = d_->model.Size();
     start = std::min(start, size);
     end = std::clamp(end, start, size);
     if (end - start <= kSmallCopy) {
@@ -174,14 +174,14 @@ QMimeData* TextView::createMimeData(std::size_t start, std::size_t end) const {
 }
 
 QRect TextView::characterRect(std::size_t position) {
-    position = std::min(position, d_->model.size());
+    position = std::min(position, d_->model.Size());
     return d_->geometry().characterRect(position, textedit::NextCluster(d_->model, position));
 }
 
 std::size_t TextView::positionAt(QPoint viewportPoint) { return d_->hitTest(viewportPoint); }
 
 void TextView::visualLineBounds(std::size_t position, std::size_t* start, std::size_t* end) {
-    position = std::min(position, d_->model.size());
+    position = std::min(position, d_->model.Size());
     const Line line = d_->geometry().lineOf(position);
     const std::size_t paraStart = d_->model.LineStart(line.para);
     if (start != nullptr) *start = paraStart + line.start;

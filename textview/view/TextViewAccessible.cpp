@@ -51,7 +51,7 @@ public:
     // The value of a text box is its text, as Qt's own text boxes give it;
     // the text interface reads it in pieces.
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value) return Slice(0, model().size());
+        if (kind == QAccessible::Value) return Slice(0, model().Size());
         return QAccessibleWidget::text(kind);
     }
 
@@ -234,7 +234,7 @@ private:
     // no position at all.
     bool Resolve(int offset, std::size_t* position) const {
         if (offset == -1) {
-            *position = model().size();
+            *position = model().Size();
         } else if (offset == -2) {
             *position = text_->selection().position;
         } else if (offset < 0 || static_cast<std::size_t>(offset) > LfLength(model())) {
@@ -248,7 +248,7 @@ private:
     // A position to act on: -1 is the end, and anything outside the text is
     // brought to its nearer end.
     std::size_t Clamp(int offset) const {
-        if (offset == -1) return model().size();
+        if (offset == -1) return model().Size();
         if (offset < 0) return 0;
         return FromLfOffset(model(), static_cast<std::size_t>(offset));
     }
@@ -294,7 +294,7 @@ private:
     // The item holding a position. At the end of the text that is the last
     // item, except for characters: there is no character at the end.
     Span ItemAt(std::size_t position, QAccessible::TextBoundaryType type) const {
-        const std::size_t size = model().size();
+        const std::size_t size = model().Size();
         switch (type) {
             case QAccessible::CharBoundary:
                 return textedit::ClusterAt(model(), position);
@@ -321,7 +321,7 @@ private:
     Found Find(int offset, QAccessible::TextBoundaryType type, int which) const {
         std::size_t position = 0;
         if (!Resolve(offset, &position)) return {};
-        const std::size_t size = model().size();
+        const std::size_t size = model().Size();
         const Span at = ItemAt(position, type);
         if (which == 0) return {true, at};
         if (type == QAccessible::NoBoundary) return {};
@@ -362,7 +362,7 @@ private:
         std::size_t end = Clamp(endOffset);
         if (start > end) std::swap(start, end);
         if (start == end && text.isEmpty()) return;
-        if (start == 0 && end == m.size() && start != end) {
+        if (start == 0 && end == m.Size() && start != end) {
             text_->setText(text);  // keeps the caret and the scroll position itself
             return;
         }

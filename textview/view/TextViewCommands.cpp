@@ -116,7 +116,7 @@ void TextView::Impl::showMenu(QPoint globalPos) {
     add("&Paste", QKeySequence::Paste, "edit-paste", canPaste, [this] { q->paste(); });
     add("Delete", std::nullopt, "edit-delete", selected, [this] { q->deleteSelection(); });
     menu->addSeparator();
-    add("Select All", QKeySequence::SelectAll, "select-all", !model.empty(),
+    add("Select All", QKeySequence::SelectAll, "select-all", !model.Empty(),
         [this] { q->selectAll(); });
     menu->popup(globalPos);
 }

@@ -15,9 +15,9 @@ void TextView::Impl::startDrag() {
     auto* drag = new QDrag(q);
     drag->setMimeData(q->createMimeData(start, end));
     droppedInside = false;
-    const std::size_t sizeBefore = model.size();
+    const std::size_t sizeBefore = model.Size();
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    if (action == Qt::MoveAction && !droppedInside && model.size() == sizeBefore && start < end) {
+    if (action == Qt::MoveAction && !droppedInside && model.Size() == sizeBefore && start < end) {
         // Moved to another program: the text goes from here.
         setCaret({start, end});
         apply(textedit::DeleteSelection(state()), true);

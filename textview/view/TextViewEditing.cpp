@@ -112,7 +112,7 @@ void TextView::Impl::stepHistory(bool back) {
     if (QAccessible::isActive()) {
         const Change next = back ? model.NextUndo() : model.NextRedo();
         const std::size_t start = next.whole ? 0 : next.position;
-        const std::size_t count = next.whole ? model.size() : next.removed;
+        const std::size_t count = next.whole ? model.Size() : next.removed;
         removed = accessibleSlice(start, start + count);
     }
     const Change change = back ? model.Undo() : model.Redo();

@@ -22,7 +22,7 @@ std::size_t TextView::Impl::hitTest(QPoint point) { return stop(geometry().hitTe
 textedit::Span TextView::Impl::paragraphAt(std::size_t pos) const {
     const std::size_t para = model.LineOf(pos);
     const std::size_t start = model.LineStart(para);
-    return {start, para + 1 < model.LineCount() ? model.LineStart(para + 1) : model.size()};
+    return {start, para + 1 < model.LineCount() ? model.LineStart(para + 1) : model.Size()};
 }
 
 void TextView::Impl::extendTo(std::size_t pos) {

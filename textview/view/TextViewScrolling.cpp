@@ -135,7 +135,7 @@ std::size_t TextView::Impl::firstLineNotWhole() {
     Line line = geometry().topLine();
     for (int y = -geometry().topPixel(); y + height <= geometry().height(); y += height) {
         const std::optional<Line> next = layouts.next(line);
-        if (!next) return model.size() + 1;
+        if (!next) return model.Size() + 1;
         line = *next;
     }
     return geometry().absolute(line, line.start);
