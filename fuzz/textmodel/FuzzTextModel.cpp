@@ -113,14 +113,14 @@ std::size_t ReferenceLineOf(const std::vector<std::size_t>& starts, std::size_t 
 
 // Reads through Substr and CopyOut, which leave the gap where it is.
 void CheckAgainst(const TextModel& model, const Units& text) {
-    Check(model.size() == text.size());
+    Check(model.Size() == text.size());
     Check(model.Substr(0, text.size()) == text);
     if (!text.empty()) {
         const std::size_t from = text.size() / 3;
         Units part(text.size() - from, u'\0');
         model.CopyOut(from, part.size(), part.data());
         Check(part == text.substr(from));
-        Check(model.at(text.size() - 1) == text.back());
+        Check(model.At(text.size() - 1) == text.back());
     }
     const std::vector<std::size_t> starts = LineStartsOf(text);
     Check(model.LineCount() == starts.size());
@@ -279,7 +279,7 @@ struct Fuzz {
               change.firstLine == foretold.firstLine &&
               change.linesRemoved == foretold.linesRemoved &&
               change.linesInserted == foretold.linesInserted);
-        text = model.Substr(0, model.size());
+        text = model.Substr(0, model.Size());
         CheckStepChange(change, before, text);
         bool found = false;
         if (undo) {
@@ -363,7 +363,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!fuzz.snapshots.empty() && (op & 1)) {
                     fuzz.model.ReplaceAll(fuzz.snapshots[in.Byte() % fuzz.snapshots.size()].first);
                     const Units before = fuzz.text;
-                    fuzz.text = fuzz.model.Substr(0, fuzz.model.size());
+                    fuzz.text = fuzz.model.Substr(0, fuzz.model.Size());
                     if (fuzz.text != before) fuzz.Recorded();
                 } else {
                     fuzz.ReplaceAll(fuzz.text, op & 1);

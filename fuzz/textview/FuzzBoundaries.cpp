@@ -38,9 +38,9 @@ constexpr char16_t kAlphabet[] = {u'a',   u'Z',   u'7',   u' ',   u'.',   u',', 
                                   0x2028, 0xFDD0, 0x00A0, 0x3000, 0x4E00, 0x200B, u'\'',  u'-'};
 
 bool InsidePair(const TextModel& text, std::size_t pos) {
-    if (pos == 0 || pos >= text.size()) return false;
-    const char16_t before = text.at(pos - 1);
-    const char16_t after = text.at(pos);
+    if (pos == 0 || pos >= text.Size()) return false;
+    const char16_t before = text.At(pos - 1);
+    const char16_t after = text.At(pos);
     const bool breakPair = before == u'\r' && after == u'\n';
     const bool surrogatePair =
         before >= 0xD800 && before <= 0xDBFF && after >= 0xDC00 && after <= 0xDFFF;
@@ -48,7 +48,7 @@ bool InsidePair(const TextModel& text, std::size_t pos) {
 }
 
 void CheckStop(const TextModel& text, std::size_t pos) {
-    Check(pos <= text.size());
+    Check(pos <= text.Size());
     Check(!InsidePair(text, pos));
 }
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TextModel text;
     text.ReplaceAll(std::move(units));
-    const std::size_t n = text.size();
+    const std::size_t n = text.Size();
 
     // Every place in a short text; in a long one (a long run) a few hundred
     // places spread over it and every place near its two ends.
