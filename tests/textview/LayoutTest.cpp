@@ -147,7 +147,7 @@ struct LaidParagraph {
         for (int i = 0; i < count; ++i) {
             starts.push_back(line.start);
             const auto next = layouts->next(line);
-            if (!next || next->para != para) break;
+            if (!next || next->paragraph != para) break;
             line = *next;
         }
         return starts;
@@ -161,7 +161,7 @@ struct LaidParagraph {
         for (int i = 0; i < count; ++i) {
             starts.push_back(line.start);
             const auto next = forward ? layouts->next(line) : layouts->previous(line);
-            if (!next || next->para != 0) break;
+            if (!next || next->paragraph != 0) break;
             line = *next;
         }
         return starts;
@@ -841,12 +841,12 @@ void LayoutTest::linesAreNumberedWithoutGaps() {
     std::size_t para = 0;
     std::int64_t total = 0;
     for (;;) {
-        QCOMPARE(line.para, para);
+        QCOMPARE(line.paragraph, para);
         QCOMPARE(line.number, expected);
         ++total;
         const auto next = laid.layouts->next(line);
         if (!next) break;
-        if (next->para != para) {
+        if (next->paragraph != para) {
             QCOMPARE(laid.layouts->heights().height(para), static_cast<std::int32_t>(expected + 1));
             ++para;
             expected = 0;

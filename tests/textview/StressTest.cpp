@@ -144,10 +144,10 @@ void StressTest::layoutsHoldTogether() {
                 const bool forward = random() % 2 == 0;
                 for (int i = 0; i < 40; ++i) {
                     QVERIFY(line.start <= line.end);
-                    QVERIFY(line.end <= model.LineLength(line.para));
+                    QVERIFY(line.end <= model.LineLength(line.paragraph));
                     const auto next = forward ? layouts.next(line) : layouts.previous(line);
                     if (!next) break;
-                    if (next->para == line.para) {
+                    if (next->paragraph == line.paragraph) {
                         if (forward) {
                             QCOMPARE(next->start, line.end);
                             QCOMPARE(next->number, line.number + 1);
@@ -172,7 +172,7 @@ void StressTest::layoutsHoldTogether() {
                 starts.push_back(line.start);
                 QCOMPARE(line.number, static_cast<std::int64_t>(starts.size()) - 1);
                 const auto next = layouts.next(line);
-                if (!next || next->para != para) break;
+                if (!next || next->paragraph != para) break;
                 line = *next;
             }
             QCOMPARE(starts,

@@ -126,7 +126,7 @@ void TextGeometryTest::hitsOutsideTheLines() {
 void TextGeometryTest::scrollsByPixels() {
     Screen screen(Lines(100), 40, 10);
     QCOMPARE(screen.viewport.scrollY(), 0);
-    QCOMPARE(screen.viewport.topLine().para, std::size_t{0});
+    QCOMPARE(screen.viewport.topLine().paragraph, std::size_t{0});
     for (const int dy : {1, 3, 16, 5 * 17 + 3, -7, 200}) {
         const std::int64_t before = screen.viewport.scrollY();
         screen.viewport.scrollBy(dy);
@@ -134,7 +134,7 @@ void TextGeometryTest::scrollsByPixels() {
         // The line at the top is the one the height says.
         const std::int64_t inText = screen.viewport.scrollY() - kMargin;
         if (inText >= 0) {
-            QCOMPARE(screen.viewport.topLine().para,
+            QCOMPARE(screen.viewport.topLine().paragraph,
                      static_cast<std::size_t>(inText / screen.height));
             QCOMPARE(screen.viewport.topPixel(), static_cast<int>(inText % screen.height));
         }
@@ -150,11 +150,11 @@ void TextGeometryTest::farScrollAndTheEnd() {
     Screen screen(Lines(1000), 40, 10);
     screen.viewport.scrollBy(500 * screen.height);
     QCOMPARE(screen.viewport.scrollY(), 500 * screen.height);
-    QCOMPARE(screen.viewport.topLine().para, std::size_t{499});
+    QCOMPARE(screen.viewport.topLine().paragraph, std::size_t{499});
     screen.viewport.showEnd();
     const TextGeometry::Screen shown = screen.viewport.prepare();
     QVERIFY(shown.endShown);
-    QCOMPARE(shown.lines.back().line.para, std::size_t{999});
+    QCOMPARE(shown.lines.back().line.paragraph, std::size_t{999});
     QCOMPARE(shown.lines.back().y + screen.height + kMargin, screen.viewport.height());
     // Past the end, the view is pulled back up to it.
     screen.viewport.topFromY(screen.viewport.contentHeight());
@@ -170,12 +170,12 @@ void TextGeometryTest::revealsAPlace() {
     screen.viewport.reveal(lineStart(200));
     QCOMPARE(screen.viewport.caretRect(lineStart(200)).bottom() + 1, screen.viewport.height());
     screen.viewport.reveal(lineStart(195));
-    QCOMPARE(screen.viewport.topLine().para, std::size_t{191});
+    QCOMPARE(screen.viewport.topLine().paragraph, std::size_t{191});
     screen.viewport.reveal(lineStart(20));
-    QCOMPARE(screen.viewport.topLine().para, std::size_t{20});
+    QCOMPARE(screen.viewport.topLine().paragraph, std::size_t{20});
     QCOMPARE(screen.viewport.caretRect(lineStart(20)).top(), 0);
     screen.viewport.reveal(lineStart(25));
-    QCOMPARE(screen.viewport.topLine().para, std::size_t{20});
+    QCOMPARE(screen.viewport.topLine().paragraph, std::size_t{20});
 }
 
 // A place a few lines above the view, in a long paragraph, is found by

@@ -55,7 +55,7 @@ void ParagraphLayouts::setWidthEstimatingLater(qreal width) {
                                                  std::max<qreal>(1, style_.width));
     style_.width = width;
     estimateMetrics();
-    paras_.clear();
+    paragraphs_.clear();
     liveLayouts_ = 0;
     liveUnits_ = 0;
     estimatesOutdated_ = true;
@@ -65,8 +65,8 @@ void ParagraphLayouts::refreshEstimates() {
     if (!estimatesOutdated_) return;
     // What was laid out since the width changed keeps its height.
     std::vector<std::size_t> kept;
-    kept.reserve(paras_.size());
-    for (const auto& entry : paras_) kept.push_back(entry.first);
+    kept.reserve(paragraphs_.size());
+    for (const auto& entry : paragraphs_) kept.push_back(entry.first);
     heights_.reestimate(estimates(), kept);
     estimatesOutdated_ = false;
 }
@@ -130,20 +130,24 @@ HeightMap::Fill ParagraphLayouts::estimates() const {
 }
 
 void ParagraphLayouts::reset() {
-    paras_.clear();
+    paragraphs_.clear();
     liveLayouts_ = 0;
     liveUnits_ = 0;
     estimatesOutdated_ = false;
     heights_.assign(model_.LineCount(), estimates());
 }
 
-std::size_t ParagraphLayouts::paraLength(std::size_t para) const { return model_.LineLength(para); }
+std::size_t ParagraphLayouts::paragraphLength(std::size_t para) const {
+    return model_.LineLength(para);
+}
 
-std::size_t ParagraphLayouts::paraStart(std::size_t para) const { return model_.LineStart(para); }
+std::size_t ParagraphLayouts::paragraphStart(std::size_t para) const {
+    return model_.LineStart(para);
+}
 
 Qt::LayoutDirection ParagraphLayouts::scanDirection(std::size_t para) const {
     const textmodel::Units units =
-        model_.Substr(paraStart(para), std::min(paraLength(para), kDirectionScan));
+        model_.Substr(paragraphStart(para), std::min(paragraphLength(para), kDirectionScan));
     for (std::size_t i = 0; i < units.size(); ++i) {
         char32_t c = units[i];
         if (QChar::isHighSurrogate(c) && i + 1 < units.size() &&
@@ -171,20 +175,20 @@ void ParagraphLayouts::setDefaultDirection(Qt::LayoutDirection direction) {
 }
 
 Qt::LayoutDirection ParagraphLayouts::direction(std::size_t para) {
-    const auto it = paras_.find(para);
-    return it != paras_.end() ? it->second.direction : scanDirection(para);
+    const auto it = paragraphs_.find(para);
+    return it != paragraphs_.end() ? it->second.direction : scanDirection(para);
 }
 
 ParagraphState& ParagraphLayouts::ensure(std::size_t para) {
-    auto it = paras_.find(para);
-    if (it == paras_.end()) {
-        it = paras_.emplace(para, ParagraphState{}).first;
+    auto it = paragraphs_.find(para);
+    if (it == paragraphs_.end()) {
+        it = paragraphs_.emplace(para, ParagraphState{}).first;
         it->second.direction = scanDirection(para);
-        it->second.length = paraLength(para);
+        it->second.length = paragraphLength(para);
     }
     ParagraphState& state = it->second;
     if (state.runs.empty()) {
-        const std::size_t length = paraLength(para);
+        const std::size_t length = paragraphLength(para);
         if (length <= kWhole) {
             runs(para, state, length).layOutFromPrevious(0);
             storeHeight(para, state, length);
@@ -200,9 +204,9 @@ LongParagraph ParagraphLayouts::runs(std::size_t para, ParagraphState& state, st
 QString ParagraphLayouts::layoutText(std::size_t para, std::size_t from, std::size_t to) const {
     // With what the cuts of overlong clusters are judged by.
     const std::size_t before = std::min(from, textmodel::kSliceContext);
-    const std::size_t after = std::min<std::size_t>(paraLength(para) - to, 2);
+    const std::size_t after = std::min<std::size_t>(paragraphLength(para) - to, 2);
     const textmodel::Units context =
-        model_.Substr(paraStart(para) + from - before, before + (to - from) + after);
+        model_.Substr(paragraphStart(para) + from - before, before + (to - from) + after);
     return LayoutText(context, before, to - from, from);
 }
 
@@ -230,21 +234,21 @@ LaidStretch ParagraphLayouts::layOut(std::size_t paragraph, const ParagraphState
 
 textmodel::Units ParagraphLayouts::paragraphUnits(std::size_t paragraph, std::size_t from,
                                                   std::size_t count) const {
-    return model_.Substr(paraStart(paragraph) + from, count);
+    return model_.Substr(paragraphStart(paragraph) + from, count);
 }
 
 std::size_t ParagraphLayouts::characterStartIn(std::size_t paragraph, std::size_t offset) const {
-    const std::size_t start = paraStart(paragraph);
+    const std::size_t start = paragraphStart(paragraph);
     return characterStart_(model_, start + offset) - start;
 }
 
 std::unique_ptr<QTextLayout> ParagraphLayouts::withPreedit(
     const Line& line, int at, const QString& preedit,
     const QList<QTextLayout::FormatRange>& formats) {
-    auto layout = std::make_unique<QTextLayout>(layoutText(line.para, line.start, line.end));
+    auto layout = std::make_unique<QTextLayout>(layoutText(line.paragraph, line.start, line.end));
     layout->setPreeditArea(at, preedit);
     layout->setFormats(formats);
-    LayOutText(*layout, style_, direction(line.para));
+    LayOutText(*layout, style_, direction(line.paragraph));
     return layout;
 }
 
@@ -252,7 +256,7 @@ ParagraphLayouts::Line ParagraphLayouts::lineOf(std::size_t para, const Paragrap
                                                 RunLine at, std::size_t length) const {
     const LineRun& run = state.runs[at.run];
     Line line;
-    line.para = para;
+    line.paragraph = para;
     line.start = run.lineStart(at.line);
     line.end = run.lineEnd(at.line);
     line.number = run.firstLine + static_cast<std::int64_t>(at.line);
@@ -264,7 +268,7 @@ ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t of
                                                 Toward toward) {
     maybeTrim();
     ParagraphState& state = ensure(para);
-    const std::size_t length = paraLength(para);
+    const std::size_t length = paragraphLength(para);
     offset = std::min(offset, length);
     for (int attempt = 0; attempt < 64; ++attempt) {
         if (const auto found = FindLine(state, offset, length)) {
@@ -285,7 +289,7 @@ ParagraphLayouts::Line ParagraphLayouts::lineAt(std::size_t para, std::size_t of
 ParagraphLayouts::Line ParagraphLayouts::lineNumbered(std::size_t para, std::int64_t number) {
     maybeTrim();
     ParagraphState& state = ensure(para);
-    const std::size_t length = paraLength(para);
+    const std::size_t length = paragraphLength(para);
     for (int attempt = 0; attempt < 64; ++attempt) {
         number = std::clamp<std::int64_t>(number, 0, LineCount(*this, state, length) - 1);
         const auto after = std::upper_bound(
@@ -309,33 +313,33 @@ ParagraphLayouts::Line ParagraphLayouts::lineNumbered(std::size_t para, std::int
 }
 
 std::optional<ParagraphLayouts::Line> ParagraphLayouts::next(const Line& line) {
-    const Line current = lineAt(line.para, line.start);
-    if (!current.last) return lineAt(current.para, current.end);
-    if (current.para + 1 < heights_.size()) return lineAt(current.para + 1, 0);
+    const Line current = lineAt(line.paragraph, line.start);
+    if (!current.last) return lineAt(current.paragraph, current.end);
+    if (current.paragraph + 1 < heights_.size()) return lineAt(current.paragraph + 1, 0);
     return std::nullopt;
 }
 
 std::optional<ParagraphLayouts::Line> ParagraphLayouts::previous(const Line& line) {
-    const Line current = lineAt(line.para, line.start);
-    if (current.start > 0) return lineAt(current.para, current.start - 1, Toward::Start);
-    if (current.para == 0) return std::nullopt;
-    return lineAt(current.para - 1, paraLength(current.para - 1), Toward::Start);
+    const Line current = lineAt(line.paragraph, line.start);
+    if (current.start > 0) return lineAt(current.paragraph, current.start - 1, Toward::Start);
+    if (current.paragraph == 0) return std::nullopt;
+    return lineAt(current.paragraph - 1, paragraphLength(current.paragraph - 1), Toward::Start);
 }
 
 ParagraphLayouts::LaidOutLine ParagraphLayouts::laidOut(const Line& line) {
     maybeTrim();
-    const std::size_t length = paraLength(line.para);
-    auto found = FindLine(ensure(line.para), line.start, length);
+    const std::size_t length = paragraphLength(line.paragraph);
+    auto found = FindLine(ensure(line.paragraph), line.start, length);
     if (!found) {
-        lineAt(line.para, line.start);
-        found = FindLine(ensure(line.para), line.start, length);
+        lineAt(line.paragraph, line.start);
+        found = FindLine(ensure(line.paragraph), line.start, length);
         if (!found) return {};
     }
     // Only now: lineAt() may have let go of what the paragraph held.
-    ParagraphState& state = ensure(line.para);
+    ParagraphState& state = ensure(line.paragraph);
     if (!state.runs[found->run].layout) {
-        if (runs(line.para, state, length).layOutAgain(found->run)) {
-            storeHeight(line.para, state, length);
+        if (runs(line.paragraph, state, length).layOutAgain(found->run)) {
+            storeHeight(line.paragraph, state, length);
         }
         found = FindLine(state, line.start, length);
         if (!found) return {};
@@ -378,7 +382,7 @@ void ParagraphLayouts::trim() {
     };
     std::vector<Use> uses;
     std::size_t units = 0;
-    for (const auto& [para, p] : paras_) {
+    for (const auto& [para, p] : paragraphs_) {
         for (std::size_t i = 0; i < p.runs.size(); ++i) {
             const LineRun& c = p.runs[i];
             if (!c.layout) continue;
@@ -395,8 +399,8 @@ void ParagraphLayouts::trim() {
     for (const Use& use : uses) {
         if (liveLayouts_ <= kKeptLayouts && liveUnits_ <= kMaxUnits / 2) break;
         if (use.used + kRecentCalls >= frame_) break;
-        ParagraphState& p = paras_.at(use.para);
-        const std::size_t length = paraLength(use.para);
+        ParagraphState& p = paragraphs_.at(use.para);
+        const std::size_t length = paragraphLength(use.para);
         if (length <= kWhole && !estimatesOutdated_) {
             // Laid out whole: its height is known, and laying it out again
             // gives the same lines.
@@ -407,7 +411,7 @@ void ParagraphLayouts::trim() {
         --liveLayouts_;
         liveUnits_ -= use.units;
     }
-    for (const std::size_t para : forgotten) paras_.erase(para);
+    for (const std::size_t para : forgotten) paragraphs_.erase(para);
 }
 
 }  // namespace textlayout

@@ -38,7 +38,7 @@ public:
 
     // A visual line. Offsets are in units from the paragraph's start.
     struct Line {
-        std::size_t para = 0;
+        std::size_t paragraph = 0;
         std::size_t start = 0;
         std::size_t end = 0;      // where the next line starts, or the paragraph's end
         std::int64_t number = 0;  // within the paragraph
@@ -135,8 +135,8 @@ private:
     // How far into a paragraph its direction is looked for.
     static constexpr std::size_t kDirectionScan = 4096;
 
-    [[nodiscard]] std::size_t paraLength(std::size_t para) const;
-    [[nodiscard]] std::size_t paraStart(std::size_t para) const;
+    [[nodiscard]] std::size_t paragraphLength(std::size_t para) const;
+    [[nodiscard]] std::size_t paragraphStart(std::size_t para) const;
     ParagraphState& ensure(std::size_t para);
     // The units [from, to) of a paragraph as its layouts get them.
     [[nodiscard]] QString layoutText(std::size_t para, std::size_t from, std::size_t to) const;
@@ -189,7 +189,7 @@ private:
     int screenLines_ = 40;
     StepHistory steps_;
     HeightMap heights_;
-    std::map<std::size_t, ParagraphState> paras_;
+    std::map<std::size_t, ParagraphState> paragraphs_;
     std::uint64_t frame_ = 0;
     std::size_t liveLayouts_ = 0;
     std::size_t liveUnits_ = 0;

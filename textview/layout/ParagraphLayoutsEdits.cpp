@@ -14,8 +14,8 @@ namespace textlayout {
 // is kept, the rest is laid out again when shown.
 
 std::size_t ParagraphLayouts::flagsRunEnd(std::size_t para, std::size_t offset) const {
-    const std::size_t start = paraStart(para);
-    const std::size_t length = paraLength(para);
+    const std::size_t start = paragraphStart(para);
+    const std::size_t length = paragraphLength(para);
     const auto regionalAt = [&](std::size_t at) {
         return at + 2 <= length &&
                unicode::IsRegionalIndicator(model_.At(start + at), model_.At(start + at + 1));
@@ -33,7 +33,7 @@ std::size_t ParagraphLayouts::flagsRunEnd(std::size_t para, std::size_t offset) 
 }
 
 bool ParagraphLayouts::pairsFrom(std::size_t para, std::size_t offset) const {
-    const std::size_t start = paraStart(para);
+    const std::size_t start = paragraphStart(para);
     std::size_t count = 0;
     std::size_t at = offset;
     constexpr std::size_t kBlock = 4096;
@@ -52,7 +52,7 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
     if (change.whole && change.sameLines) {
         // Every paragraph kept its length: its old height is a better guess
         // than one from its length, and costs no pass over the paragraphs.
-        paras_.clear();
+        paragraphs_.clear();
         liveLayouts_ = 0;
         liveUnits_ = 0;
         heights_.forgetExact();
@@ -64,11 +64,11 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
     }
     if (change.removed == 0 && change.inserted == 0) return;
     const std::size_t first = change.firstLine;
-    const std::size_t offset = change.position - paraStart(first);
-    const std::size_t length = paraLength(first);
+    const std::size_t offset = change.position - paragraphStart(first);
+    const std::size_t length = paragraphLength(first);
     if (change.linesRemoved == 1 && change.linesInserted == 1) {
-        const auto it = paras_.find(first);
-        if (it == paras_.end()) {
+        const auto it = paragraphs_.find(first);
+        if (it == paragraphs_.end()) {
             heights_.set(first, heights_.height(first), false);
             return;
         }
@@ -79,7 +79,7 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
         if (whole) {
             // Laid out again when next shown; until then its old height is
             // the best guess.
-            paras_.erase(it);
+            paragraphs_.erase(it);
             heights_.set(first, heights_.height(first), false);
             return;
         }
@@ -108,12 +108,12 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
     const std::size_t last = first + insertedLines - 1;
     std::optional<ParagraphState> head;
     std::optional<ParagraphState> tail;
-    if (const auto it = paras_.find(first + removedLines - 1); it != paras_.end()) {
+    if (const auto it = paragraphs_.find(first + removedLines - 1); it != paragraphs_.end()) {
         const ParagraphState& old = it->second;
-        const std::size_t lastLength = paraLength(last);
+        const std::size_t lastLength = paragraphLength(last);
         // Where the text after the change now starts in the last paragraph,
         // and where it started in the old one.
-        std::size_t after = change.position + change.inserted - paraStart(last);
+        std::size_t after = change.position + change.inserted - paragraphStart(last);
         // What follows the change in a run of flags pairs up anew.
         after = flagsRunEnd(last, after);
         const std::size_t tailLength = lastLength - after;
@@ -135,7 +135,7 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
             }
         }
     }
-    if (const auto it = paras_.find(first); it != paras_.end()) {
+    if (const auto it = paragraphs_.find(first); it != paragraphs_.end()) {
         ParagraphState& p = it->second;
         if (length > kWhole && offset >= kDirectionScan && !p.runs.empty()) {
             DropLinesFrom(p, FirstLineTouched(p, offset));
@@ -153,28 +153,29 @@ void ParagraphLayouts::applyChange(const textmodel::Change& change) {
                           std::make_move_iterator(tail->runs.end()));
         tail.reset();
     }
-    paras_.erase(paras_.lower_bound(first), paras_.lower_bound(first + removedLines));
+    paragraphs_.erase(paragraphs_.lower_bound(first),
+                      paragraphs_.lower_bound(first + removedLines));
     if (removedLines != insertedLines) {
-        std::vector<decltype(paras_)::node_type> moved;
-        for (auto it = paras_.lower_bound(first + removedLines); it != paras_.end();) {
-            moved.push_back(paras_.extract(it++));
+        std::vector<decltype(paragraphs_)::node_type> moved;
+        for (auto it = paragraphs_.lower_bound(first + removedLines); it != paragraphs_.end();) {
+            moved.push_back(paragraphs_.extract(it++));
         }
         for (auto& node : moved) {
             node.key() = node.key() - removedLines + insertedLines;
-            paras_.insert(std::move(node));
+            paragraphs_.insert(std::move(node));
         }
     }
     heights_.erase(first + 1, removedLines - 1);
     heights_.insert(first + 1, insertedLines - 1, estimates());
     if (head) {
         storeHeight(first, *head, length);
-        paras_.emplace(first, std::move(*head));
+        paragraphs_.emplace(first, std::move(*head));
     } else {
         heights_.set(first, estimate(length), false);
     }
     if (tail) {
-        storeHeight(last, *tail, paraLength(last));
-        paras_.insert_or_assign(last, std::move(*tail));
+        storeHeight(last, *tail, paragraphLength(last));
+        paragraphs_.insert_or_assign(last, std::move(*tail));
     }
 }
 

@@ -89,13 +89,13 @@ ParagraphLayouts::Line TextGeometry::lineOf(std::size_t pos, ParagraphLayouts::T
 
 void TextGeometry::setTop(const Line& line, std::int64_t pixel) {
     topPosition_ = absolute(line, line.start);
-    const bool first = line.para == 0 && line.start == 0;
+    const bool first = line.paragraph == 0 && line.start == 0;
     topPixel_ =
         static_cast<int>(std::clamp<std::int64_t>(pixel, first ? -kMargin : 0, lineHeight() - 1));
 }
 
 std::int64_t TextGeometry::contentY(const Line& line) const {
-    return kMargin + (layouts_.heights().prefix(line.para) + line.number) * lineHeight();
+    return kMargin + (layouts_.heights().prefix(line.paragraph) + line.number) * lineHeight();
 }
 
 std::int64_t TextGeometry::contentHeight() const {
@@ -119,7 +119,7 @@ void TextGeometry::walk(std::int64_t dy) {
         pixel -= height;
     }
     while (pixel < 0) {
-        if (line.para == 0 && line.start == 0) break;
+        if (line.paragraph == 0 && line.start == 0) break;
         const auto previous = layouts_.previous(line);
         if (!previous) break;
         line = *previous;
@@ -191,7 +191,7 @@ TextGeometry::Screen TextGeometry::prepare() {
         }
         const int room = height_ - (y + kMargin);
         const Line top = topLine();
-        const bool atTop = top.para == 0 && top.start == 0 && topPixel_ <= -kMargin;
+        const bool atTop = top.paragraph == 0 && top.start == 0 && topPixel_ <= -kMargin;
         screen.endShown = ended && room >= 0;
         if (!ended || room <= 0 || atTop) break;
         walk(-room);
@@ -203,7 +203,7 @@ QRect TextGeometry::caretRect(std::size_t pos) {
     const Line line = lineOf(pos);
     const ParagraphLayouts::LaidOutLine laid = layouts_.laidOut(line);
     if (!laid.layout) return {};
-    const std::size_t offset = pos - model_.LineStart(line.para);
+    const std::size_t offset = pos - model_.LineStart(line.paragraph);
     const qreal x = laid.line().cursorToX(laid.toLayout(offset));
     return {kMargin + static_cast<int>(std::floor(x)), ToInt(viewportY(line)), kCaretWidth,
             lineHeight()};
@@ -226,13 +226,13 @@ QRect TextGeometry::characterRect(std::size_t pos, std::size_t next) {
     const ParagraphLayouts::LaidOutLine laid = layouts_.laidOut(line);
     const int top = ToInt(viewportY(line));
     if (!laid.layout) return {kMargin, top, kCaretWidth, lineHeight()};
-    const std::size_t paraStart = model_.LineStart(line.para);
-    const std::size_t offset = pos - paraStart;
+    const std::size_t paragraphStart = model_.LineStart(line.paragraph);
+    const std::size_t offset = pos - paragraphStart;
     const QTextLine textLine = laid.line();
     const qreal x1 = textLine.cursorToX(laid.toLayout(offset));
     qreal x2 = x1;
     if (offset < line.end) {
-        const std::size_t end = std::min(std::max(next, pos) - paraStart, line.end);
+        const std::size_t end = std::min(std::max(next, pos) - paragraphStart, line.end);
         x2 = textLine.cursorToX(laid.toLayout(end));
     }
     const int left = kMargin + static_cast<int>(std::floor(std::min(x1, x2)));
@@ -263,7 +263,7 @@ std::size_t TextGeometry::hitTest(QPoint point) {
 
 std::function<bool(int)> TextGeometry::isStop(const Line& line,
                                               const ParagraphLayouts::LaidOutLine& laid) {
-    const std::size_t start = model_.LineStart(line.para);
+    const std::size_t start = model_.LineStart(line.paragraph);
     return [this, start, &laid](int place) {
         const QTextLayout& layout = *laid.layout;
         if (!layout.isValidCursorPosition(place)) return false;
@@ -277,7 +277,7 @@ std::optional<std::int64_t> TextGeometry::nearY(std::size_t pos) {
     const std::size_t para = model_.LineOf(pos);
     const std::size_t offset = pos - model_.LineStart(para);
     const auto holds = [para, offset](const Line& line) {
-        return line.para == para && line.start <= offset &&
+        return line.paragraph == para && line.start <= offset &&
                (offset < line.end || (line.last && offset <= line.end));
     };
     const int height = lineHeight();
@@ -329,7 +329,7 @@ void TextGeometry::reveal(std::size_t pos) {
         // Far away: the line at the top when it lies above, at the bottom
         // when below, laying out only the lines on screen.
         const Line line = lineOf(pos, toward);
-        setTop(line, line.para == 0 && line.start == 0 ? -kMargin : 0);
+        setTop(line, line.paragraph == 0 && line.start == 0 ? -kMargin : 0);
         if (below && height < height_) walk(height - height_);
     }
 }
@@ -339,8 +339,9 @@ std::optional<std::size_t> TextGeometry::lineMove(std::size_t from, std::int64_t
     Line line = lineOf(from);
     if (!x) {
         const ParagraphLayouts::LaidOutLine laid = layouts_.laidOut(line);
-        x = laid.layout ? laid.line().cursorToX(laid.toLayout(from - model_.LineStart(line.para)))
-                        : 0.0;
+        x = laid.layout
+                ? laid.line().cursorToX(laid.toLayout(from - model_.LineStart(line.paragraph)))
+                : 0.0;
     }
     std::int64_t moved = 0;
     while (moved < std::abs(lines)) {

@@ -59,7 +59,7 @@ public:
     // shown next, for what a far place lays out around it.
     Line lineOf(std::size_t pos, ParagraphLayouts::Toward toward = ParagraphLayouts::Toward::End);
     [[nodiscard]] std::size_t absolute(const Line& line, std::size_t offset) const {
-        return model_.LineStart(line.para) + offset;
+        return model_.LineStart(line.paragraph) + offset;
     }
 
     // Heights from the top of the whole text, margin included.

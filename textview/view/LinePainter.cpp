@@ -40,10 +40,10 @@ std::pair<int, int> LinePainter::selectedRange(
     const Line& line, const textlayout::ParagraphLayouts::LaidOutLine& laid,
     textmodel::Selection selection) const {
     if (selection.empty()) return {-1, -1};
-    const auto paraStart = static_cast<std::int64_t>(model_.LineStart(line.para));
+    const auto paragraphStart = static_cast<std::int64_t>(model_.LineStart(line.paragraph));
     const std::int64_t paraEnd =
-        paraStart + static_cast<std::int64_t>(model_.LineLength(line.para));
-    const std::int64_t base = paraStart + laid.layoutStart;
+        paragraphStart + static_cast<std::int64_t>(model_.LineLength(line.paragraph));
+    const std::int64_t base = paragraphStart + laid.layoutStart;
     const auto textLength = static_cast<std::int64_t>(laid.layout->text().size());
     const auto selStart = static_cast<std::int64_t>(selection.start());
     const auto selEnd = static_cast<std::int64_t>(selection.end());

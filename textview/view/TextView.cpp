@@ -183,9 +183,9 @@ std::size_t TextView::positionAt(QPoint viewportPoint) { return d_->hitTest(view
 void TextView::visualLineBounds(std::size_t position, std::size_t* start, std::size_t* end) {
     position = std::min(position, d_->model.Size());
     const Line line = d_->geometry().lineOf(position);
-    const std::size_t paraStart = d_->model.LineStart(line.para);
-    if (start != nullptr) *start = paraStart + line.start;
-    if (end != nullptr) *end = paraStart + line.end;
+    const std::size_t paragraphStart = d_->model.LineStart(line.paragraph);
+    if (start != nullptr) *start = paragraphStart + line.start;
+    if (end != nullptr) *end = paragraphStart + line.end;
 }
 
 void TextView::ensureCursorVisible() { d_->ensureVisible(d_->selection.position); }

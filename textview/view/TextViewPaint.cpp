@@ -26,7 +26,7 @@ void TextView::Impl::paint(QPaintEvent* event) {
     // While composing, the caret's line is drawn with the preedit in it.
     const Line caretLine = composing ? geometry().lineOf(selection.position) : Line{};
     const auto isCaretLine = [&](const Line& line) {
-        return composing && line.para == caretLine.para && line.start == caretLine.start;
+        return composing && line.paragraph == caretLine.paragraph && line.start == caretLine.start;
     };
     const QBrush& base = palette.brush(QPalette::Base);
     // The margin above the first line.
