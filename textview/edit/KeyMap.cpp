@@ -17,11 +17,14 @@ constexpr Qt::KeyboardModifier kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifier kShift = Qt::ShiftModifier;
 
 constexpr KeyBinding kKeyMap[] = {
+    // History.
     Std(S::Undo, C::Undo),
     Std(S::Redo, C::Redo),
     // Both common redo chords, whatever the desktop's own key scheme says.
     Chord(kCtrl | Qt::Key_Y, C::Redo),
     Chord(kCtrl | kShift | Qt::Key_Z, C::Redo),
+
+    // The clipboard, each with the chords of the IBM key scheme too.
     Std(S::SelectAll, C::SelectAll),
     Std(S::Copy, C::Copy),
     Chord(kCtrl | Qt::Key_Insert, C::Copy),
@@ -30,6 +33,7 @@ constexpr KeyBinding kKeyMap[] = {
     Std(S::Paste, C::Paste),
     Chord(kShift | Qt::Key_Insert, C::Paste),
 
+    // Moves, and the same with the selection.
     Std(S::MoveToNextChar, C::MoveRight),
     Std(S::MoveToPreviousChar, C::MoveLeft),
     Std(S::SelectNextChar, C::SelectRight),
@@ -55,6 +59,7 @@ constexpr KeyBinding kKeyMap[] = {
     Std(S::SelectNextPage, C::SelectPageDown),
     Std(S::SelectPreviousPage, C::SelectPageUp),
 
+    // Deleting.
     Std(S::DeleteStartOfWord, C::DeleteWordBackward),
     Chord(kCtrl | Qt::Key_Backspace, C::DeleteWordBackward),
     Std(S::DeleteEndOfWord, C::DeleteWordForward),
@@ -64,6 +69,8 @@ constexpr KeyBinding kKeyMap[] = {
     Chord(kShift | Qt::Key_Backspace, C::DeleteBackward),
     Std(S::Delete, C::DeleteForward),
     Chord(QKeyCombination(Qt::Key_Delete), C::DeleteForward),
+
+    // Line breaks and tabs.
     Chord(QKeyCombination(Qt::Key_Return), C::InsertNewline),
     Chord(kShift | Qt::Key_Return, C::InsertNewline),
     Chord(QKeyCombination(Qt::Key_Enter), C::InsertNewline),

@@ -26,6 +26,19 @@ bool IsBreakAfter(char16_t c) {
     return c == u' ' || c == u'\t' || (c != 0x00A0 && c != 0x202F && QChar::isSpace(c));
 }
 
+// The run of a stretch's lines first to last (not included), laid out from `from`.
+LineRun RunOf(LaidStretch& stretch, std::size_t from, std::size_t first, std::size_t last) {
+    LineRun run;
+    run.layoutStart = static_cast<std::int64_t>(from);
+    run.layout = std::move(stretch.layout);
+    run.layoutFirst = static_cast<int>(first);
+    run.starts.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        run.starts.push_back(static_cast<std::uint32_t>(stretch.starts[i] - from));
+    }
+    return run;
+}
+
 }  // namespace
 
 LongParagraph::LongParagraph(LayoutHost& host, std::size_t paragraph, ParagraphState& state,
@@ -115,13 +128,7 @@ void LongParagraph::layOutFromPrevious(std::size_t at) {
             // estimated, or followed text that has changed since.
             state_.runs.erase(state_.runs.begin() + static_cast<std::ptrdiff_t>(at));
         }
-        LineRun run;
-        run.layoutStart = static_cast<std::int64_t>(from);
-        run.layout = std::move(stretch.layout);
-        run.starts.reserve(taken);
-        for (std::size_t i = 0; i < taken; ++i) {
-            run.starts.push_back(static_cast<std::uint32_t>(stretch.starts[i] - from));
-        }
+        LineRun run = RunOf(stretch, from, 0, taken);
         run.end = takenEnd;
         run.firstLine = firstLine;
         run.exact = exact;
@@ -185,13 +192,7 @@ void LongParagraph::layOutBefore(std::size_t at, std::size_t needed) {
             back *= 2;
             continue;
         }
-        LineRun run;
-        run.layoutStart = static_cast<std::int64_t>(from);
-        run.layout = std::move(stretch.layout);
-        run.layoutFirst = static_cast<int>(dropped);
-        for (std::size_t i = dropped; i < before; ++i) {
-            run.starts.push_back(static_cast<std::uint32_t>(stretch.starts[i] - from));
-        }
+        LineRun run = RunOf(stretch, from, dropped, before);
         run.end = next;
         run.exact = exactStart && meets;
         run.used = host_.frame();
@@ -237,9 +238,24 @@ void LongParagraph::layOutStretch(std::size_t offset, std::size_t at,
         layOutFromPrevious(at);
         return;
     }
-    auto [from, exactStart, atSpace] = stretchStartBefore(wantedFrom, lo);
+    const StretchStart first = stretchStartBefore(wantedFrom, lo);
+    std::size_t from = first.at;
+    bool exactStart = first.exact;
+    bool atSpace = first.atSpace;
     const std::size_t after = toward == Toward::End ? screen + line : 2 * line;
     std::size_t span = (offset - from) + after;
+    // Starts the stretch again `farther` units before the place, when a
+    // stretch may start there before today's start.
+    const auto startFartherBack = [&](std::size_t farther) {
+        const StretchStart earlier =
+            stretchStartBefore(offset > farther ? offset - farther : 0, lo);
+        if (earlier.at >= from) return false;
+        from = earlier.at;
+        exactStart = earlier.exact;
+        atSpace = earlier.atSpace;
+        span = (offset - from) + after;
+        return true;
+    };
     bool startedEarlier = false;
     bool measured = false;
     for (;;) {
@@ -261,16 +277,7 @@ void LongParagraph::layOutStretch(std::size_t offset, std::size_t at,
                 stretch.starts.begin());
             const std::size_t wantedLines = back / std::max<std::size_t>(1, line);
             if (linesBefore + 2 < wantedLines) {
-                const std::size_t farther = settleMargin() + wantedLines * host_.lineUnits();
-                const StretchStart earlier =
-                    stretchStartBefore(offset > farther ? offset - farther : 0, lo);
-                if (earlier.at < from) {
-                    from = earlier.at;
-                    exactStart = earlier.exact;
-                    atSpace = earlier.atSpace;
-                    span = (offset - from) + after;
-                    continue;
-                }
+                if (startFartherBack(settleMargin() + wantedLines * host_.lineUnits())) continue;
             }
         }
         // Lines started anywhere but after a space seldom fall into step
@@ -284,14 +291,7 @@ void LongParagraph::layOutStretch(std::size_t offset, std::size_t at,
             stretch.starts[dropped] > offset) {
             // Into step only past the place: once more from as far before it
             // as this stretch took to come into step.
-            const std::size_t farther = stretch.starts[dropped] - from + 2 * line;
-            const StretchStart earlier =
-                stretchStartBefore(offset > farther ? offset - farther : 0, lo);
-            if (earlier.at < from) {
-                from = earlier.at;
-                exactStart = earlier.exact;
-                atSpace = earlier.atSpace;
-                span = (offset - from) + after;
+            if (startFartherBack(stretch.starts[dropped] - from + 2 * line)) {
                 startedEarlier = true;
                 continue;
             }
@@ -303,13 +303,7 @@ void LongParagraph::layOutStretch(std::size_t offset, std::size_t at,
             }
             dropped = taken - 1;
         }
-        LineRun run;
-        run.layoutStart = static_cast<std::int64_t>(from);
-        run.layout = std::move(stretch.layout);
-        run.layoutFirst = static_cast<int>(dropped);
-        for (std::size_t i = dropped; i < taken; ++i) {
-            run.starts.push_back(static_cast<std::uint32_t>(stretch.starts[i] - from));
-        }
+        LineRun run = RunOf(stretch, from, dropped, taken);
         run.end = taken < stretch.starts.size() ? stretch.starts[taken] : length_;
         run.exact = exactStart;
         run.used = host_.frame();

@@ -40,21 +40,23 @@ void ParagraphLayouts::setFont(const QFont& font) {
     reset();
 }
 
-void ParagraphLayouts::setWidth(qreal width) {
-    if (width == style_.width) return;
+// What was seen of units per line scales with the width.
+void ParagraphLayouts::takeWidth(qreal width) {
     unitsPerLineSeen_ = static_cast<std::size_t>(static_cast<double>(unitsPerLineSeen_) * width /
                                                  std::max<qreal>(1, style_.width));
     style_.width = width;
     estimateMetrics();
+}
+
+void ParagraphLayouts::setWidth(qreal width) {
+    if (width == style_.width) return;
+    takeWidth(width);
     reset();
 }
 
 void ParagraphLayouts::setWidthEstimatingLater(qreal width) {
     if (width == style_.width) return;
-    unitsPerLineSeen_ = static_cast<std::size_t>(static_cast<double>(unitsPerLineSeen_) * width /
-                                                 std::max<qreal>(1, style_.width));
-    style_.width = width;
-    estimateMetrics();
+    takeWidth(width);
     paragraphs_.clear();
     liveLayouts_ = 0;
     liveUnits_ = 0;

@@ -168,6 +168,7 @@ private:
     [[nodiscard]] bool pairsFrom(std::size_t para, std::size_t offset) const;
     [[nodiscard]] Qt::LayoutDirection scanDirection(std::size_t para) const;
     void estimateMetrics();
+    void takeWidth(qreal width);
     // Lets go of the layouts not used for longest when there are many; only
     // where no reference into the paragraphs is held.
     void maybeTrim();

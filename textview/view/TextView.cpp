@@ -307,31 +307,17 @@ void TextView::timerEvent(QTimerEvent* event) {
 
 void TextView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
-    switch (event->type()) {
-        case QEvent::FontChange:
-            d_->layouts.setFont(font());
-            d_->syncScrollBar();
-            viewport()->update();
-            break;
-        case QEvent::StyleChange:
-            d_->painter.forget();
-            d_->restartBlink();
-            viewport()->update();
-            break;
-        case QEvent::LayoutDirectionChange:
-            d_->layouts.setDefaultDirection(layoutDirection());
-            d_->syncScrollBar();
-            viewport()->update();
-            break;
-        case QEvent::PaletteChange:
-            d_->painter.forget();
-            viewport()->update();
-            break;
-        case QEvent::ActivationChange:
-            viewport()->update();
-            break;
-        default:
-            break;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange) d_->layouts.setFont(font());
+    if (type == QEvent::LayoutDirectionChange) d_->layouts.setDefaultDirection(layoutDirection());
+    if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange) d_->syncScrollBar();
+    // The painter keeps lines drawn in the old colours.
+    if (type == QEvent::StyleChange || type == QEvent::PaletteChange) d_->painter.forget();
+    if (type == QEvent::StyleChange) d_->restartBlink();
+    if (type == QEvent::FontChange || type == QEvent::LayoutDirectionChange ||
+        type == QEvent::StyleChange || type == QEvent::PaletteChange ||
+        type == QEvent::ActivationChange) {
+        viewport()->update();
     }
 }
 

@@ -21,10 +21,7 @@ namespace textview {
 // coordinates.
 class AccessibleText {
 public:
-    AccessibleText() = default;
     virtual ~AccessibleText() = default;
-    AccessibleText(const AccessibleText&) = delete;
-    AccessibleText& operator=(const AccessibleText&) = delete;
 
     [[nodiscard]] virtual const textmodel::TextModel& model() const = 0;
     [[nodiscard]] virtual textmodel::Selection selection() const = 0;

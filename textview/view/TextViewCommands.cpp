@@ -11,6 +11,7 @@
 #include <QStyleHints>
 
 #include <optional>
+#include <utility>
 
 #include "textview/view/KeyInput.h"
 
@@ -37,33 +38,23 @@ QString MenuText(const char* text, std::optional<QKeySequence::StandardKey> key)
 }  // namespace
 
 void TextView::Impl::run(Command command) {
-    switch (command) {
-        case Command::Undo:
-            q->undo();
+    // The commands that go through the widget's own public face, so that they
+    // do what the same call from the window does.
+    static constexpr std::pair<Command, void (TextView::*)()> kPublic[] = {
+        {Command::Undo, &TextView::undo},   {Command::Redo, &TextView::redo},
+        {Command::Copy, &TextView::copy},   {Command::Cut, &TextView::cut},
+        {Command::Paste, &TextView::paste}, {Command::SelectAll, &TextView::selectAll},
+    };
+    for (const auto& [which, call] : kPublic) {
+        if (which == command) {
+            (q->*call)();
             return;
-        case Command::Redo:
-            q->redo();
-            return;
-        case Command::Copy:
-            q->copy();
-            return;
-        case Command::Cut:
-            q->cut();
-            return;
-        case Command::Paste:
-            q->paste();
-            return;
-        case Command::SelectAll:
-            q->selectAll();
-            return;
-        case Command::MovePageUp:
-        case Command::MovePageDown:
-        case Command::SelectPageUp:
-        case Command::SelectPageDown:
-            pageMove(command);
-            return;
-        default:
-            break;
+        }
+    }
+    if (command == Command::MovePageUp || command == Command::MovePageDown ||
+        command == Command::SelectPageUp || command == Command::SelectPageDown) {
+        pageMove(command);
+        return;
     }
     geometry();
     const Transaction done = textedit::Run(command, state(), &lines);

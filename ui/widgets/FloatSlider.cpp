@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/widgets/AccessibleFactory.h"
 
@@ -252,36 +253,25 @@ void FloatSlider::keyPressEvent(QKeyEvent* event) {
     const float page =
         step_ > 0.0F ? step_ * std::max(1.0F, std::round(range / step_ / 10.0F)) : range / 10.0F;
     const bool reversed = layoutDirection() == Qt::RightToLeft;
-    switch (event->key()) {
-        case Qt::Key_Left:
-            setValue(value_ + (reversed ? single : -single));
-            break;
-        case Qt::Key_Right:
-            setValue(value_ + (reversed ? -single : single));
-            break;
-        case Qt::Key_Down:
-            setValue(value_ - single);
-            break;
-        case Qt::Key_Up:
-            setValue(value_ + single);
-            break;
-        case Qt::Key_PageDown:
-            setValue(value_ - page);
-            break;
-        case Qt::Key_PageUp:
-            setValue(value_ + page);
-            break;
-        case Qt::Key_Home:
-            setValue(minimum_);
-            break;
-        case Qt::Key_End:
-            setValue(maximum_);
-            break;
-        default:
-            event->ignore();
+    // Where each key takes the value; Left and Right follow the reading direction.
+    const std::pair<int, float> moves[] = {
+        {Qt::Key_Left, value_ + (reversed ? single : -single)},
+        {Qt::Key_Right, value_ + (reversed ? -single : single)},
+        {Qt::Key_Down, value_ - single},
+        {Qt::Key_Up, value_ + single},
+        {Qt::Key_PageDown, value_ - page},
+        {Qt::Key_PageUp, value_ + page},
+        {Qt::Key_Home, minimum_},
+        {Qt::Key_End, maximum_},
+    };
+    for (const auto& [key, value] : moves) {
+        if (event->key() == key) {
+            setValue(value);
+            event->accept();
             return;
+        }
     }
-    event->accept();
+    event->ignore();
 }
 
 void FloatSlider::wheelEvent(QWheelEvent* event) {

@@ -41,12 +41,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Dragging the handle, and its hover look.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    // Steps of the value.
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     [[nodiscard]] float constrain(float value) const;
