@@ -231,14 +231,12 @@ struct Fuzz {
         Recorded();
     }
 
-    void ReplaceAll(Units whole, bool shared) {
-        const Units wanted = ReferenceForm(whole, false);
-        const std::size_t steps = model.HistorySteps();
-        const Change change = shared ? model.ReplaceAll(std::make_shared<const Units>(whole))
-                                     : model.ReplaceAll(std::move(whole));
+    // A whole-text change: none at all when it gives the same text, else one
+    // step of the whole text.
+    void TookWhole(const Change& change, const Units& wanted, std::size_t stepsBefore) {
         if (wanted == text) {
             Check(!change.whole && change.removed == 0 && change.inserted == 0);
-            Check(model.HistorySteps() == steps);
+            Check(model.HistorySteps() == stepsBefore);
             return;
         }
         CheckStepChange(change, text, wanted);
@@ -247,21 +245,21 @@ struct Fuzz {
         Recorded();
     }
 
+    void ReplaceAll(Units whole, bool shared) {
+        const Units wanted = ReferenceForm(whole, false);
+        const std::size_t steps = model.HistorySteps();
+        const Change change = shared ? model.ReplaceAll(std::make_shared<const Units>(whole))
+                                     : model.ReplaceAll(std::move(whole));
+        TookWhole(change, wanted, steps);
+    }
+
     // Reverse: a whole-text step that keeps no copy, made in place when
     // nothing else holds the buffer (a snapshot may).
     void Reverse() {
         const Units wanted = engine::ReverseText(text);
         const std::size_t steps = model.HistorySteps();
         const Change change = model.ApplyInvolution(&engine::ReverseTextInto);
-        if (wanted == text) {
-            Check(!change.whole && change.removed == 0 && change.inserted == 0);
-            Check(model.HistorySteps() == steps);
-            return;
-        }
-        CheckStepChange(change, text, wanted);
-        Check(change.whole);
-        text = wanted;
-        Recorded();
+        TookWhole(change, wanted, steps);
     }
 
     // Returns whether a step was taken; the text must be one shown before.

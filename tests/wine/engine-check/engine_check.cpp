@@ -7,16 +7,7 @@
 int main() {
     // What the program calls, so that the linker must find all of it.
     engine::DefaultRandomSource random(engine::ClockSeed());
-    const engine::CaseChangeOptions options{engine::CharScope::Both,
-                                            engine::ChangeMode::Random,
-                                            engine::StartCase::RandomCase,
-                                            true,
-                                            true,
-                                            true,
-                                            50.0F,
-                                            0.0F,
-                                            100.0F,
-                                            5.0F};
+    const engine::CaseChangeOptions options{};
     const engine::Text text = u"x";
     return static_cast<int>(engine::ChangeCase(text, options, random).size() +
                             engine::ReverseText(text).size());
